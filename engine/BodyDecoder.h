@@ -1,13 +1,15 @@
 // What a download's body passes through on its way to the output file when
-// the caller wants it stored decoded. The engine knows no content coding:
-// the caller's decoder decides from the head whether it decodes a body, and
-// does the decoding.
+// it is stored decoded. The client decides which bodies are offered (a 2xx
+// body whose codings are all in the table of ContentEncoding.h, never a
+// part that continues a resumed file); the caller's decoder says whether it
+// takes them, and does the decoding.
 #ifndef ZELVORA_ENGINE_BODYDECODER_H
 #define ZELVORA_ENGINE_BODYDECODER_H
 
 #include <cstddef>
+#include <vector>
 
-class CHttpClient;
+#include "engine/ContentEncoding.h"
 
 // Takes the next block of decoded bytes (for the output file here; the
 // front end's inflaters hand theirs to the console or a pipe the same way):
@@ -17,13 +19,13 @@ typedef int (*BodyWriter)(void* param, const char* data, size_t length);
 class CBodyDecoder {
  public:
   virtual ~CBodyDecoder() {}
-  // Called once the head of a 2xx answer to a download is known (never
-  // under keepOrigin, which stores every byte as it came): 1 when this body
-  // is to be stored decoded, 0 to store it as it came (de-chunked). The
-  // client tells whether the answer ContinuesResumedFile. Called again,
-  // with the same answer, each time the body is to be decoded over from its
-  // start.
-  virtual int Begin(const CHttpClient& client) = 0;
+  // Called once the head of a 2xx answer to a download says its body is
+  // coded by codings (in the order they were applied, at most
+  // kMostContentCodings), never under keepOrigin: 1 when this body is to be
+  // stored decoded, 0 to store it as it came (de-chunked). Called again,
+  // with the same codings, each time the body is to be decoded over from
+  // its start.
+  virtual int Begin(const std::vector<ContentCoding>& codings) = 0;
   // The next piece of the body's own bytes (de-chunked); the decoded bytes
   // go to write(param, ...). 1, or 0 when the body cannot be decoded or a
   // write failed; no further call comes for that body but End.
