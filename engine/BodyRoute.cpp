@@ -100,7 +100,22 @@ class CDecodedFileSink : public CFileSink {
   }
 };
 
+// Nowhere: a 205's body is no representation, so no file, no memory and no
+// callback gets it; it is read through only to keep the connection in step.
+class CDiscardSink : public CBodySink {
+ public:
+  int Received(CHttpClient&, const char*, unsigned int, uint64_t) const override { return 1; }
+  int Store(CHttpClient&, const char*, unsigned int) const override { return 1; }
+  int StoreFirst(CHttpClient& client, unsigned int) const override {
+    client.m_RawStream.CutEnd(0);
+    return 1;
+  }
+  int End(CHttpClient&, int read) const override { return read; }
+  int Shown() const override { return 0; }
+};
+
 const CMemorySink kToMemory;
+const CDiscardSink kDiscarded;
 const CFileSink kToFile;
 const CAsReceivedFileSink kToFileAsReceived;
 const CDecodedFileSink kToDecodedFile;
@@ -113,16 +128,24 @@ int CHttpClient::ChooseBodyRoute() {
   m_Sink = &kToMemory;
   m_BodyCodings.clear();
   CDownloadTarget* target = m_Download.m_Target;
+  // Reset Content carries no representation, whatever bytes it frames:
+  // they go nowhere, and a download's file stays as a 204 leaves it.
+  const int resetContent = m_StatusCode == 205;
   if (!target || !*target || !IsSuccess()) {
     // The body of any other status is no download: it goes to memory, and
     // the file is put back as it was.
     if (target) target->Abandon();
-    if (m_ContentLength <= kMemoryBodyLimit) return 1;
+    if (resetContent) m_Sink = &kDiscarded;
+    if (resetContent || m_ContentLength <= kMemoryBodyLimit) return 1;
     m_ErrorCode = HTTP_ERR_BODY_TOO_LARGE;
     return 0;
   }
   // A 2xx body to a download goes to its file.
   if (!TakeBodyInFile(*target)) return 0;
+  if (resetContent) {
+    m_Sink = &kDiscarded;
+    return 1;
+  }
   if (m_Download.m_KeepOrigin) {
     // Every byte as it came: there is nothing to decode.
     m_Sink = &kToFileAsReceived;
@@ -160,22 +183,9 @@ int CHttpClient::TakeBodyInFile(CDownloadTarget& target) {
     return 0;
   }
   const uint64_t resumeFrom = target.ResumeFrom();
-  if (m_StatusCode == 206 && (resumeFrom > 0 || !m_Download.m_CallerRange)) {
-    // A part is the file's only where the file ends, or, when nothing was
-    // asked for, when it is the whole resource; a part without a readable
-    // range, or with lines that disagree on it, could be from anywhere and
-    // would corrupt the file.
-    std::string range;
-    uint64_t first = 0;
-    const int single = SingleValue(m_Head, "Content-Range", &range) == 1;
-    const int fits = resumeFrom > 0
-                         ? single && ParseContentRangeStart(range, &first) && first == resumeFrom
-                         : single && IsWholeContentRange(range);
-    if (!fits) {
-      m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
-      return 0;
-    }
-  }
+  if (m_StatusCode == 206 && (resumeFrom > 0 || !m_Download.m_CallerRange) &&
+      !HoldPartToFile(resumeFrom))
+    return 0;
   // A new file (or a sink), a resumed one that a part continues, and one
   // that an answer without content leaves as it is, take the body where they
   // end. A file that was there, empty or not, is the user's: any other body
@@ -187,4 +197,32 @@ int CHttpClient::TakeBodyInFile(CDownloadTarget& target) {
   if (target.ReplaceFile()) return 1;
   m_ErrorCode = HTTP_ERR_FILE_OPERATION;
   return 0;
+}
+
+int CHttpClient::HoldPartToFile(uint64_t resumeFrom) {
+  // The file holds the resource's own bytes (decoded, or as an uncoded
+  // answer brought them): a coded part counts positions of another form,
+  // which a server that codes on the fly makes anew for every answer.
+  if (resumeFrom > 0 && NamesContentCoding(m_ContentEncoding)) {
+    m_ErrorCode = HTTP_ERR_CODED_PART;
+    return 0;
+  }
+  // A part is the file's only where the file ends (or, with nothing asked
+  // for, from byte 0) and on to the resource's end: anything short of that
+  // is no whole download. A part without a range that reads whole, or with
+  // lines that disagree on it, or whose body is not as long as the range,
+  // could be from anywhere and would corrupt the file.
+  std::string value;
+  ContentRange range;
+  const int fits = SingleValue(m_Head, "Content-Range", &value) == 1 &&
+                   ParseContentRange(value, &range) && range.m_First == resumeFrom &&
+                   ContentRangeReachesEnd(range);
+  const uint64_t length = fits ? ContentRangeLength(range) : 0;
+  if (!fits || (!m_Chunked && static_cast<uint64_t>(m_ContentLength) != length)) {
+    m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
+    return 0;
+  }
+  // A chunked body's length shows only as it is stored.
+  m_PartLength = length;
+  return 1;
 }

@@ -68,6 +68,13 @@ int IsCompressedEncoding(const std::string& value) {
   return ReadContentCodings(value, codings) && !codings.empty();
 }
 
+int NamesContentCoding(const std::string& value) {
+  for (const std::string& name : SplitList(value)) {
+    if (!name.empty() && StrICmp(name.c_str(), "identity") != 0) return 1;
+  }
+  return 0;
+}
+
 const char* CodingSuffix(const std::string& value) {
   const std::vector<std::string> entries = SplitList(value);
   for (size_t i = entries.size(); i-- > 0;) {

@@ -31,6 +31,11 @@ int ReadContentCodings(const std::string& value, std::vector<ContentCoding>& cod
 // undo them all; else 0.
 int IsCompressedEncoding(const std::string& value);
 
+// 1 when the value names any coding, known or not: an entry that is
+// neither empty nor "identity" (any case). The body's bytes are then not
+// the resource's own.
+int NamesContentCoding(const std::string& value);
+
 // The suffix for a body kept as it came: that of its outermost coding (the
 // last in the list that is not identity), ".gzip" or ".deflate"; "" when that
 // coding is not in the table or there is none.

@@ -32,25 +32,41 @@ const char* SkipUnit(const char* p) {
 
 }  // namespace
 
-int ParseContentRangeStart(const std::string& value, uint64_t* first) {
+int ParseContentRange(const std::string& value, ContentRange* range) {
+  ContentRange read;
   const char* p = SkipUnit(value.c_str());
-  uint64_t number = 0;
-  if (!p || !ReadNumber(&p, &number) || *p != '-') return 0;
-  if (first) *first = number;
-  return 1;
-}
-
-int IsWholeContentRange(const std::string& value) {
-  const char* p = SkipUnit(value.c_str());
-  uint64_t first = 0, last = 0, total = 0;
-  if (!p || !ReadNumber(&p, &first) || first != 0 || *p++ != '-' || !ReadNumber(&p, &last) ||
+  if (!p || !ReadNumber(&p, &read.m_First) || *p++ != '-' || !ReadNumber(&p, &read.m_Last) ||
       *p++ != '/')
     return 0;
   if (*p == '*') {
     ++p;
-  } else if (!ReadNumber(&p, &total) || last == UINT64_MAX || last + 1 != total) {
+  } else if (ReadNumber(&p, &read.m_Total)) {
+    read.m_TotalKnown = 1;
+  } else {
     return 0;
   }
   while (*p == ' ' || *p == '\t') ++p;
-  return *p == '\0';
+  // A part that ends before it starts, or past the resource, names no bytes
+  // that could be placed.
+  if (*p != '\0' || read.m_First > read.m_Last ||
+      (read.m_TotalKnown && read.m_Last >= read.m_Total))
+    return 0;
+  *range = read;
+  return 1;
+}
+
+uint64_t ContentRangeLength(const ContentRange& range) {
+  // A part of every position holds one byte more than 64 bits count; no
+  // body can be that long, so the greatest count stands for it.
+  const uint64_t span = range.m_Last - range.m_First;
+  return span == UINT64_MAX ? UINT64_MAX : span + 1;
+}
+
+int ContentRangeReachesEnd(const ContentRange& range) {
+  return !range.m_TotalKnown || range.m_Last + 1 == range.m_Total;
+}
+
+int IsWholeContentRange(const std::string& value) {
+  ContentRange range;
+  return ParseContentRange(value, &range) && range.m_First == 0 && ContentRangeReachesEnd(range);
 }

@@ -6,12 +6,32 @@
 #include <cstdint>
 #include <string>
 
-// The first byte position of a "bytes first-last/total" Content-Range value.
-// 1 with *first set when the value reads so, else 0.
-int ParseContentRangeStart(const std::string& value, uint64_t* first);
+// A Content-Range of one part: its first and last byte positions, and the
+// resource's length when the value gives one.
+struct ContentRange {
+  uint64_t m_First = 0;
+  uint64_t m_Last = 0;
+  uint64_t m_Total = 0;
+  // 0 for a total of "*": the resource's length was not known.
+  int m_TotalKnown = 0;
+};
 
-// 1 when a "bytes first-last/total" value holds the whole resource: first 0
-// and last + 1 == total, or first 0 with the total unknown ("*"); else 0.
+// Reads a value whole: "bytes" (any case), blanks, first "-" last "/" and
+// the total, a decimal number or "*", with nothing after it but blanks;
+// first <= last, and last < total when the total is a number. 1 with
+// *range, else 0 with *range untouched.
+int ParseContentRange(const std::string& value, ContentRange* range);
+
+// The body bytes the part holds: last - first + 1, or UINT64_MAX for a part
+// of every 64-bit position (one more than that counts).
+uint64_t ContentRangeLength(const ContentRange& range);
+
+// 1 when the part runs to the resource's end: its last byte is the total's
+// last, or the total is unknown ("*"), so nothing says more follows.
+int ContentRangeReachesEnd(const ContentRange& range);
+
+// 1 when value reads whole and holds the whole resource: from byte 0 to
+// the resource's end.
 int IsWholeContentRange(const std::string& value);
 
 #endif

@@ -27,6 +27,12 @@ int CHttpClient::Download(const char* url, const char* filePath, std::string& re
     snprintf(value, sizeof(value), "bytes=%" PRIu64 "-", m_Target.ResumeFrom());
     m_RequestOnlyHeaders.insert(HeaderMap::value_type("Range", value));
   }
+  // A resumed file holds the resource's own bytes: the rest is asked for in
+  // that form, so that a server that codes on the fly sends bytes that
+  // continue it. An Accept-Encoding of the caller's, in any case, stands.
+  std::string callerCodings;
+  if (m_Target.ResumeFrom() > 0 && !GetHeaderValue("Accept-Encoding", callerCodings, m_RequestHeaders))
+    m_RequestOnlyHeaders.insert(HeaderMap::value_type("Accept-Encoding", "identity"));
 
   const HttpMethod method = (body && bodyLen > 0) ? HTTP_METHOD_POST : HTTP_METHOD_GET;
   m_Method = method;

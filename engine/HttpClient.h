@@ -62,6 +62,9 @@ class CBodySink {
   // The first length bytes of a body by length, which came with the head
   // and wait at the front of client.m_RawStream.
   virtual int StoreFirst(CHttpClient& client, unsigned int length) const = 0;
+  // 1 when the data callback sees the body's bytes; 0 for a body that is
+  // no representation and goes nowhere.
+  virtual int Shown() const { return 1; }
   // The body was read whole (read 1) or stopped (0): 1 when it stands whole
   // where it went.
   virtual int End(CHttpClient& client, int read) const = 0;
@@ -85,6 +88,9 @@ struct CDownloadPlan {
   int m_CallerRange = 0;
 };
 
+// No Content-Range holds the body to a length.
+const uint64_t kAnyPartLength = UINT64_MAX;
+
 // One request and its response: Reset starts every operation with all of
 // it anew, in one step, to the defaults given here.
 struct CRequestState : CResponseState {
@@ -104,6 +110,11 @@ struct CRequestState : CResponseState {
   // came).
   const CBodySink* m_Sink = BodyToMemory();
   std::vector<ContentCoding> m_BodyCodings;
+  // A chunked part held to its Content-Range (HoldPartToFile): the body
+  // bytes it must hold, and those stored so far; kAnyPartLength when any
+  // count will do.
+  uint64_t m_PartLength = kAnyPartLength;
+  uint64_t m_PartStored = 0;
 };
 
 // What a request body is handed by the exchange it goes out on, which owns
@@ -343,6 +354,8 @@ class CHttpClient : public CRequestState {
   int ReadChunkedBody();
   // The body bytes that came with the head, to the callbacks and the sink.
   int DeliverFirstBytes(unsigned int length);
+  // Received body bytes to the data callback, when the sink shows them.
+  void ShowData(const char* data, unsigned int length);
 
   // The route of the body (BodyRoute.cpp). ChooseBodyRoute, once the head is
   // in, is the one place that sets m_Sink and decides about decoding:
@@ -363,6 +376,13 @@ class CHttpClient : public CRequestState {
   // (HTTP_ERR_FILE_OPERATION when none can be had). Decides nothing about
   // decoding. 1, or 0 with m_ErrorCode set.
   int TakeBodyInFile(CDownloadTarget& target);
+  // A 206 for a file that holds resumeFrom bytes (0: none, so the part must
+  // be the whole resource): never in a content coding behind a resumed
+  // file (HTTP_ERR_CODED_PART), and only with one Content-Range that reads
+  // whole, starts at resumeFrom, runs to the resource's end and counts the
+  // body's length (HTTP_ERR_RESPONSE_FORMAT else); a chunked body is
+  // counted as it is stored. 1, or 0 with m_ErrorCode set.
+  int HoldPartToFile(uint64_t resumeFrom);
 
   // The body as the answer text of Request, Download and Upload: up to its
   // first zero byte, never past its length; empty without stream blocks.

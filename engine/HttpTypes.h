@@ -17,7 +17,10 @@ enum HttpError {
   HTTP_ERR_SSL_SESSION = 10,
   HTTP_ERR_FILE_OPERATION = 15,
   // A download's 2xx answer gave neither a length nor chunked coding.
-  HTTP_ERR_NO_BODY_LENGTH = 16
+  HTTP_ERR_NO_BODY_LENGTH = 16,
+  // A part that would continue a resumed file came in a content coding: its
+  // bytes are not those the file holds.
+  HTTP_ERR_CODED_PART = 17
 };
 
 // Bodies kept in memory may neither be announced longer nor grow past this

@@ -113,10 +113,15 @@ int CHttpClient::MoveHeadOut(unsigned int headLength) {
 int CHttpClient::DeliverFirstBytes(unsigned int length) {
   if (length == 0) return 1;
   if (!m_Sink->Received(*this, m_RawStream.m_Data, length, length)) return 0;
-  if (m_DataCallback) m_DataCallback(this, m_RawStream.m_Data, static_cast<int>(length), m_CallbackParam);
+  ShowData(m_RawStream.m_Data, length);
   // Framed bytes wait where they are for the chunk decoder.
   if (m_Chunked) return 1;
   return m_Sink->StoreFirst(*this, length);
+}
+
+void CHttpClient::ShowData(const char* data, unsigned int length) {
+  if (m_DataCallback && m_Sink->Shown())
+    m_DataCallback(this, data, static_cast<int>(length), m_CallbackParam);
 }
 
 int CHttpClient::ReadBodyByLength() {
@@ -141,7 +146,7 @@ int CHttpClient::ReadBodyByLength() {
       surplus = 1;
     }
     have += piece;
-    if (m_DataCallback) m_DataCallback(this, buffer, static_cast<int>(piece), m_CallbackParam);
+    ShowData(buffer, piece);
     if (!m_Sink->Received(*this, buffer, piece, have) || !m_Sink->Store(*this, buffer, piece))
       return 0;
   }
@@ -176,11 +181,16 @@ int CHttpClient::ReadChunkedBody() {
     surplus = decoded == 1 ? m_RawStream.m_Length - taken : 0;
     const unsigned int part = piece - surplus;
     have += part;
-    if (m_DataCallback) m_DataCallback(this, buffer, static_cast<int>(part), m_CallbackParam);
+    ShowData(buffer, part);
     if (!m_Sink->Received(*this, buffer, part, have)) return 0;
     m_RawStream.DropFront(taken);
   }
   if (decoded < 0) return 0;
+  // A part ends where its Content-Range says, or it is not that part.
+  if (m_PartLength != kAnyPartLength && m_PartStored != m_PartLength) {
+    m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
+    return 0;
+  }
   // Bytes after the end are no answer of ours.
   m_RawStream.CutEnd(0);
   m_ResponseClean = surplus == 0 ? 1 : 0;
@@ -207,5 +217,11 @@ int CHttpClient::DecodeBufferedChunks(unsigned int* taken) {
 
 int CHttpClient::StoreChunkData(void* client, const char* data, unsigned int length) {
   CHttpClient& self = *static_cast<CHttpClient*>(client);
+  // A part longer than its Content-Range is refused as soon as it shows.
+  self.m_PartStored += length;
+  if (self.m_PartLength != kAnyPartLength && self.m_PartStored > self.m_PartLength) {
+    self.m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
+    return 0;
+  }
   return self.m_Sink->Store(self, data, length);
 }

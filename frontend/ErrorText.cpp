@@ -5,8 +5,8 @@ namespace {
 // The texts keep their exact wording, slips and all: scripts match them.
 const char* const kUnknownFailure = "Unknown failed: maybe system error";
 
-// Indexed by code - 1; codes 1 to 16.
-const char* const kErrorTexts[16] = {
+// Indexed by code - 1; codes 1 to 17.
+const char* const kErrorTexts[17] = {
     "URL format error",              // 1
     "Can't connect remote host",     // 2
     "Remote host disconnected",      // 3
@@ -23,11 +23,12 @@ const char* const kErrorTexts[16] = {
     kUnknownFailure,                 // 14
     "File operation failed",         // 15
     "Response gave no body length",  // 16
+    "Server sent the part in a coded form",  // 17
 };
 
 }  // namespace
 
 const char* GetErrorText(int code) {
-  if (code >= 1 && code <= 16) return kErrorTexts[code - 1];
+  if (code >= 1 && code <= 17) return kErrorTexts[code - 1];
   return kUnknownFailure;
 }

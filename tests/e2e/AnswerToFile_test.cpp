@@ -115,12 +115,15 @@ TEST_F(OutputFile, AppendResumesAndNeverDropsTheEarlierBytes) {
        "Error: HTTP Session failed, Response format error.", "abc"},
       {"206 from the start", CServerScript::OneReply(Response("206 Partial Content", "Content-Range: bytes 0-2/6\r\n", "abc")), 0,
        "Error: HTTP Session failed, Response format error.", "abc"},
-      // A compressed part is kept as it came: decoding it alone would replace
-      // the earlier bytes with the part.
+      // The file holds the resource's own bytes: a coded part's are not
+      // those, whatever its range says.
       {"206 gzip",
-       CServerScript::OneReply(
-           Response("206 Partial Content", "Content-Encoding: gzip\r\nContent-Range: bytes 3-40/41\r\n", Gzip("def"))),
-       1, "Download: @\r\n", "abc" + Gzip("def")},
+       CServerScript::OneReply(Response("206 Partial Content",
+                                        "Content-Encoding: gzip\r\nContent-Range: bytes 3-" +
+                                            std::to_string(2 + Gzip("def").size()) + "/" +
+                                            std::to_string(3 + Gzip("def").size()) + "\r\n",
+                                        Gzip("def"))),
+       0, "Error: HTTP Session failed, Server sent the part in a coded form.", "abc"},
       // A whole new body replaces the file once it decoded whole; one that
       // does not decode leaves the earlier bytes as they were.
       {"200 gzip", CServerScript::OneReply(Response("200 OK", "Content-Encoding: gzip\r\n", Gzip("whole"))),
@@ -156,6 +159,63 @@ TEST_F(OutputFile, AppendResumesAndNeverDropsTheEarlierBytes) {
     EXPECT_EQ(Files({"part.bin"}), m_Sandbox.Files());
     server.Stop();
     EXPECT_NE(std::string::npos, server.Request(0).find("\r\nRange: bytes=3-\r\n"));
+    // The rest is asked for in the form the file holds.
+    EXPECT_EQ(std::vector<std::string>{"identity"},
+              RequestHeaders(server.Request(0), "Accept-Encoding"));
+  }
+}
+
+// A part lands only as what its Content-Range says, read whole: from where
+// the file ends (or, with no Range sent, from byte 0) to the resource's
+// end, with a body exactly that long, by its length or counted in chunks.
+// Anything else fails, and the earlier file keeps its exact bytes.
+TEST_F(OutputFile, PartLandsOnlyAsItsContentRangeSays) {
+  const std::string refused = "Error: HTTP Session failed, Response format error.";
+  const std::string nine = "defghijkl";
+  struct Case {
+    const char* name;
+    bool append;  // -append over "ABC"; else -o over "ABC", which goes aside
+    std::string range;
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {"the rest", true, "bytes 3-4/5", "de", true},
+      {"the rest, total unknown", true, "bytes 3-4/*", "de", true},
+      {"longer than its range", true, "bytes 3-4/5", nine, false},
+      {"shorter than its range", true, "bytes 3-4/5", "d", false},
+      {"last before first", true, "bytes 3-2/10", "", false},
+      {"no last byte or total", true, "bytes 3-", "de", false},
+      {"garbage after the total", true, "bytes 3-7/8garbage", "defgh", false},
+      {"last past the total", true, "bytes 3-99/50", std::string(97, 'd'), false},
+      {"not from the file's end", true, "bytes 2-4/5", "Cde", false},
+      // Whole and well formed, yet the resource goes on: no whole download.
+      {"ends before the resource", true, "bytes 3-4/1040", "de", false},
+      {"the whole resource", false, "bytes 0-4/5", "hello", true},
+      {"the whole resource, total unknown", false, "bytes 0-4/*", "hello", true},
+      {"whole, longer than its range", false, "bytes 0-4/5", "hello1234", false},
+      {"whole, shorter than its range", false, "bytes 0-99/*", "hello", false},
+      {"whole, shorter than its own head says", false, "bytes 0-1039/1040", "hello", false},
+  };
+  for (const Case& c : cases) {
+    for (const bool chunked : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (chunked ? ", chunked" : ", by length"));
+      unlink(m_Sandbox.File("out.bin").c_str());
+      m_Sandbox.WriteFile("out.bin", "ABC");
+      const std::string headers = "Content-Range: " + c.range + "\r\n";
+      const std::string reply =
+          chunked ? ChunkedResponse("206 Partial Content", headers, Chunked(c.body, 2))
+                  : Response("206 Partial Content", headers, c.body);
+      CScriptedServer server(CServerScript::OneReply(reply));
+      std::vector<std::string> args = {server.Url("/f"), "-o", "out.bin"};
+      if (c.append) args.push_back("-append");
+      CProgramResult run = RunIn(m_Sandbox, args);
+      EXPECT_EQ(c.ok ? 1 : 0, run.m_ExitCode);
+      EXPECT_EQ(c.ok ? Download("out.bin") : refused,
+                run.m_Out.substr(std::min(run.m_Out.size(), run.m_Out.find("\r\n\r\n") + 4)));
+      const std::string stored = c.append ? "ABC" + c.body : c.body;
+      EXPECT_EQ(c.ok ? stored : "ABC", m_Sandbox.ReadFile("out.bin"));
+      EXPECT_EQ(Files({"out.bin"}), m_Sandbox.Files());
+    }
   }
 }
 
@@ -217,6 +277,49 @@ TEST_F(OutputFile, PartThatNobodyAskedForIsNoFile) {
     // Only the user asks for a part here: a new, empty or backed-up file is
     // fetched whole.
     EXPECT_EQ(c.options.size() == 2 ? "bytes=1000-" : "", RequestHeader(server.Request(0), "Range"));
+  }
+}
+
+// A resumed file holds the resource's own bytes, whatever the options: a
+// part that carries a content coding never lands behind it, and the rest
+// is asked for uncoded unless the user asked for codings of their own.
+TEST_F(OutputFile, CodedPartNeverLandsBehindAResumedFile) {
+  const std::string coded = Gzip("defgh");
+  const std::string range = "Content-Range: bytes 3-" + std::to_string(2 + coded.size()) + "/" +
+                            std::to_string(3 + coded.size()) + "\r\n";
+  const struct {
+    const char* coding;
+    std::vector<std::string> options;
+    const char* accepted;  // the request's Accept-Encoding
+  } cases[] = {
+      {"gzip", {}, "identity"},
+      {"x-gzip", {}, "identity"},
+      {"deflate, gzip", {}, "identity"},
+      {"br", {}, "identity"},
+      {"gzip", {"-compress"}, "identity"},
+      {"gzip", {"-h", "accept-encoding: gzip"}, "gzip"},
+  };
+  for (const auto& c : cases) {
+    for (const bool chunked : {false, true}) {
+      SCOPED_TRACE(std::string(c.coding) + (c.options.empty() ? "" : " " + c.options[0]) +
+                   (chunked ? ", chunked" : ""));
+      m_Sandbox.WriteFile("out.bin", "abc");
+      const std::string headers = "Content-Encoding: " + std::string(c.coding) + "\r\n" + range;
+      CScriptedServer server(CServerScript::OneReply(
+          chunked ? ChunkedResponse("206 Partial Content", headers, Chunked(coded, 7))
+                  : Response("206 Partial Content", headers, coded)));
+      std::vector<std::string> args = {server.Url("/f"), "-o", "out.bin", "-append"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      CProgramResult run = RunIn(m_Sandbox, args);
+      EXPECT_EQ(0, run.m_ExitCode);
+      EXPECT_EQ("Error: HTTP Session failed, Server sent the part in a coded form.",
+                run.m_Out.substr(std::min(run.m_Out.size(), run.m_Out.find("\r\n\r\n") + 4)));
+      EXPECT_EQ("abc", m_Sandbox.ReadFile("out.bin"));
+      EXPECT_EQ(Files({"out.bin"}), m_Sandbox.Files());
+      server.Stop();
+      EXPECT_EQ(std::vector<std::string>{c.accepted},
+                RequestHeaders(server.Request(0), "Accept-Encoding"));
+    }
   }
 }
 

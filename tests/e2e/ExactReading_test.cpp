@@ -237,6 +237,60 @@ TEST_F(ExactReading, BodilessAnswersEndAtTheirEmptyLine) {
   }
 }
 
+// A 205 carries no representation: its framed bytes are read through, so
+// the connection stays in step, and go nowhere, as a 204's absent body: no
+// file, resumed or new, and no console gets them.
+TEST_F(ExactReading, ResetContentBodyGoesNowhere) {
+  const std::string head = "HTTP/1.1 205 Reset Content\r\n";
+  const std::string replies[] = {
+      head + "Content-Length: 5\r\n\r\nhello",
+      head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    const char* earlier;  // out.txt before the run; NULL: none
+    const char* file;     // out.txt after it; NULL: none
+  } modes[] = {
+      {"-append", {"-o", "out.txt", "-append"}, "ABC", "ABC"},
+      {"-o over a file", {"-o", "out.txt"}, "ABC", ""},
+      {"-o new", {"-o", "out.txt"}, nullptr, ""},
+      {"console", {}, nullptr, nullptr},
+      {"console -origin", {"-origin"}, nullptr, nullptr},
+  };
+  for (const std::string& reply : replies) {
+    for (const auto& m : modes) {
+      SCOPED_TRACE(m.name + std::string(reply.find("chunked") != std::string::npos ? ", chunked" : ""));
+      CProgramSandbox sandbox(ZELVORA_EXE);
+      if (m.earlier) sandbox.WriteFile("out.txt", m.earlier);
+      CScriptedServer server(CServerScript::OneReply(reply));
+      std::vector<std::string> args = {server.Url("/page")};
+      args.insert(args.end(), m.options.begin(), m.options.end());
+      CProgramResult run = RunIn(sandbox, args);
+      EXPECT_EQ(1, run.m_ExitCode);
+      const std::string done = m.file ? "Download: " + sandbox.File("out.txt") + "\r\n" : "";
+      EXPECT_EQ(HeadOf(reply) + done, run.m_Out);
+      if (m.file) {
+        EXPECT_EQ(m.file, sandbox.ReadFile("out.txt"));
+      } else {
+        EXPECT_FALSE(sandbox.Exists("out.txt"));
+      }
+    }
+    // Its bytes were read through: the next file of a batch comes over the
+    // same connection.
+    SCOPED_TRACE("batch");
+    CProgramSandbox sandbox(ZELVORA_EXE);
+    const std::string kept = head + kKeep + reply.substr(head.size());
+    CScriptedServer server(CServerScript{{Exchange().Reply(kept), Exchange().Reply(Ok("kept", kKeep))}});
+    CProgramResult run = RunIn(sandbox, {server.Url("/b[1-2]"), "-O"});
+    EXPECT_EQ(BatchLine("b1", "ok\r\n") + BatchLine("b2", "ok\r\n"), run.m_Out);
+    EXPECT_EQ("", sandbox.ReadFile("b1"));
+    EXPECT_EQ("kept", sandbox.ReadFile("b2"));
+    server.Stop();
+    EXPECT_EQ(1, server.ConnectionCount());
+  }
+}
+
 // An answer to HEAD shows its head and nothing after it.
 TEST_F(ExactReading, HeadShowsNoBody) {
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";

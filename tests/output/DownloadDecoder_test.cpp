@@ -28,23 +28,28 @@ class CAskedDecoder : public CDownloadDecoder {
 
 // Whether a download's body is stored decoded: its codings, the options
 // that keep it as sent, and a 206 part that lands after a resumed file's
-// old end. Each cell is a download run as the drivers run it.
+// old end (which lands only when it carries no coding at all: its bytes
+// would not be those of the file). Each cell is a download run as the
+// drivers run it.
 TEST(DownloadDecoder, BeginDecidesWhetherTheBodyIsDecoded) {
   StartNetworkOnce();
   // The columns: 200 and 206 without options; 200 and 206 under -append;
-  // 200 under -origin, under -compress, under both.
+  // 200 under -origin, under -compress, under both; then whether a part
+  // behind a resumed file is refused for its coding.
   struct Row {
     const char* coding;
     int plain200, plain206, append200, append206, origin, compress, both;
+    int codedPart;
   } rows[] = {
-      {"gzip", 1, 1, 1, 0, 0, 0, 0},
-      {"DEFLATE", 1, 1, 1, 0, 0, 0, 0},
-      {"x-gzip", 1, 1, 1, 0, 0, 0, 0},
-      {"deflate, identity, gzip", 1, 1, 1, 0, 0, 0, 0},
-      {"", 0, 0, 0, 0, 0, 0, 0},
-      {"identity", 0, 0, 0, 0, 0, 0, 0},
-      {"br", 0, 0, 0, 0, 0, 0, 0},
-      {"gzip, br", 0, 0, 0, 0, 0, 0, 0},
+      {"gzip", 1, 1, 1, 0, 0, 0, 0, 1},
+      {"DEFLATE", 1, 1, 1, 0, 0, 0, 0, 1},
+      {"x-gzip", 1, 1, 1, 0, 0, 0, 0, 1},
+      {"deflate, identity, gzip", 1, 1, 1, 0, 0, 0, 0, 1},
+      {"", 0, 0, 0, 0, 0, 0, 0, 0},
+      {"identity", 0, 0, 0, 0, 0, 0, 0, 0},
+      {"identity, , IDENTITY", 0, 0, 0, 0, 0, 0, 0, 0},
+      {"br", 0, 0, 0, 0, 0, 0, 0, 1},
+      {"gzip, br", 0, 0, 0, 0, 0, 0, 0, 1},
   };
   // -append keeps a file that holds data, and the download resumes it.
   struct Column {
@@ -71,11 +76,14 @@ TEST(DownloadDecoder, BeginDecidesWhetherTheBodyIsDecoded) {
       TempDir dir;
       const std::string path = dir.File("out");
       if (column.append) TempDir::WriteFile(path, old);
-      // No body at all decodes whole, so every cell's download succeeds.
+      // No body at all decodes whole, so every cell's download succeeds
+      // but a coded part's; a part that continues the file holds its one
+      // byte, which nothing decodes.
+      const int part = column.append && column.status == 206;
       const std::string status = column.status == 206 ? "206 Partial Content" : "200 OK";
-      CScriptedServer server(
-          CServerScript::OneReply("HTTP/1.1 " + status + "\r\nContent-Encoding: " + row.coding +
-                                  "\r\nContent-Range: bytes 3-3/4\r\nContent-Length: 0\r\n\r\n"));
+      CScriptedServer server(CServerScript::OneReply(
+          "HTTP/1.1 " + status + "\r\nContent-Encoding: " + row.coding +
+          "\r\nContent-Range: bytes 3-3/4\r\nContent-Length: " + (part ? "1\r\n\r\nx" : "0\r\n\r\n")));
       CAskedDecoder decoder(cmd);
       CHttpClient client;
       client.m_BodyDecoder = &decoder;
@@ -83,12 +91,15 @@ TEST(DownloadDecoder, BeginDecidesWhetherTheBodyIsDecoded) {
       // asked for.
       if (column.status == 206 && !column.append) client.AddHeader("Range", "bytes=3-");
       std::string response;
-      ASSERT_EQ(1, client.Download(server.Url("/").c_str(), path.c_str(), response, nullptr, 0,
-                                   cmd.m_Origin));
+      const int refused = part && row.codedPart;
+      ASSERT_EQ(refused ? 0 : 1, client.Download(server.Url("/").c_str(), path.c_str(), response,
+                                                 nullptr, 0, cmd.m_Origin));
+      EXPECT_EQ(refused ? HTTP_ERR_CODED_PART : HTTP_ERR_NONE, client.m_ErrorCode);
       EXPECT_EQ(row.*column.expected, decoder.m_Said == 1 ? 1 : 0);
       EXPECT_EQ(0, decoder.Failed());
-      // A part lands behind the old bytes; a 200 is the whole (empty) file.
-      EXPECT_EQ(column.append && column.status == 206 ? old : "", TempDir::ReadFile(path));
+      // A part lands behind the old bytes, a refused one not at all; a 200
+      // is the whole (empty) file.
+      EXPECT_EQ(part ? (refused ? old : old + "x") : "", TempDir::ReadFile(path));
     }
   }
 }

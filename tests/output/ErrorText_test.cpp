@@ -21,9 +21,10 @@ TEST(ErrorText, EveryCode) {
       {10, "SSL session failed"},
       {15, "File operation failed"},
       {16, "Response gave no body length"},
+      {17, "Server sent the part in a coded form"},
   };
   for (const Case& c : cases) EXPECT_STREQ(c.text, GetErrorText(c.code)) << c.code;
-  const int unknown[] = {0, 5, 9, 11, 12, 13, 14, 17, -1, 1000};
+  const int unknown[] = {0, 5, 9, 11, 12, 13, 14, 18, -1, 1000};
   for (int code : unknown) {
     EXPECT_STREQ("Unknown failed: maybe system error", GetErrorText(code)) << code;
   }
