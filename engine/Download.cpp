@@ -11,7 +11,9 @@
 int CHttpClient::Download(const char* url, const char* filePath, std::string& response,
                           const char* body, int bodyLen, int keepOrigin) {
   Reset();
-  if (!filePath || !m_Target.Open(filePath)) {
+  // A file the keeper holds locked for resuming is opened as it is.
+  FileHandle held = filePath && m_EarlierFile ? m_EarlierFile->HandOver(filePath) : nullptr;
+  if (!filePath || !m_Target.Open(filePath, held)) {
     m_ErrorCode = HTTP_ERR_FILE_OPERATION;
     return 0;
   }

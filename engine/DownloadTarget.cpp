@@ -50,16 +50,20 @@ int IsDownloadOwnName(const std::string& name) {
 
 void CDownloadTarget::MarkUnderWay(const char* path) { InterruptSetFileUnderWay(path); }
 
-int CDownloadTarget::Open(const char* path) {
+int CDownloadTarget::Open(const char* path, FileHandle held) {
+  CFileOwner given(held);
   Abandon();
   if (!path || !*path) return 0;
-  const int sink = PathIsLink(path);
+  // A file held since before the request stays the one this run resumes:
+  // no other run had a moment to move it or to take the path.
+  if (given.get()) m_Output.Adopt(given.release());
+  const int sink = !m_Output && PathIsLink(path);
   // A file this download creates goes with a second interrupt: a
   // half-written one would later pass for a whole one. Named before it
   // exists, so that no moment is left in which it could stay. Created only
   // where nothing stands, so a file that appears meanwhile is opened as the
   // earlier file it is.
-  if (!sink && PathGetKind(path) == PATH_MISSING) {
+  if (!m_Output && !sink && PathGetKind(path) == PATH_MISSING) {
     MarkUnderWay(path);
     m_Output.Adopt(FileOpen(path, FILE_CREATE_NEW, FILE_SHARE_EXCLUSIVE));
     m_Created = static_cast<bool>(m_Output);

@@ -40,9 +40,12 @@ class CDownloadTarget {
   // Opens path for the body: a new file is created, an existing regular
   // file is kept with its bytes (ResumeFrom tells how many), and a link or
   // anything but a regular file is a sink (never resumed, truncated, moved
-  // or deleted; one behind a link is written at its end). 1, or 0 with
-  // nothing on disk changed and nothing held. Abandons what was held first.
-  int Open(const char* path);
+  // or deleted; one behind a link is written at its end). held, when not
+  // NULL, is the regular file at path already open for writing under the
+  // exclusive lock (CEarlierFile::FindHeld): it is taken as that file, and
+  // owned here in any case. 1, or 0 with nothing on disk changed and
+  // nothing held. Abandons what was held first.
+  int Open(const char* path, FileHandle held = nullptr);
 
   // The bytes the file held when it was opened: a 206 must continue there.
   // 0 for a new or empty file and for a sink.

@@ -10,6 +10,26 @@ int CEarlierFile::Find(const std::string& path) {
   return m_Place == EARLIER_AT_PATH;
 }
 
+int CEarlierFile::FindHeld(const std::string& path) {
+  m_Lock.Close();
+  m_Path = path;
+  m_Place = EARLIER_NONE;
+  const char* name = path.c_str();
+  // Only a regular file is opened: a pipe would wait for a reader.
+  if (PathIsLink(name) || !PathIsRegularFile(name)) return 1;
+  CFileOwner held(FileOpen(name, FILE_OPEN_WRITE_EXISTING, FILE_SHARE_EXCLUSIVE));
+  if (!held.get() && PathIsLockedByAnother(name)) return 0;
+  // What was opened is what is kept: a file moved away meanwhile is not.
+  if (!Find(path)) return 1;
+  m_Lock = std::move(held);
+  return 1;
+}
+
+FileHandle CEarlierFile::HandOver(const std::string& path) {
+  if (m_Place != EARLIER_AT_PATH || path != m_Path) return nullptr;
+  return m_Lock.release();
+}
+
 int CEarlierFile::MoveAside(FileHandle lock) {
   CFileOwner held(lock);
   if (m_Place != EARLIER_AT_PATH) return 0;

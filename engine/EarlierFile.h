@@ -34,6 +34,17 @@ class CEarlierFile {
   // folder) is its earlier file, at the path. Forgets what it kept before
   // without touching it. 1 when there is an earlier file.
   int Find(const std::string& path);
+  // Find for a file to be resumed where it stands: the regular file at path
+  // is opened for writing under the download's exclusive lock before
+  // anything else about the path is looked at, so that no other run can
+  // move it aside or write it from then on. 0 when another run holds it
+  // (nothing kept then), else 1, with the lock held when the file could be
+  // opened (HandOver gives it on).
+  int FindHeld(const std::string& path);
+  // The locked handle of the earlier file at path (FindHeld), for the
+  // download that resumes it: the caller owns it and its lock from here.
+  // NULL when none is held for that path.
+  FileHandle HandOver(const std::string& path);
   // Moves the earlier file from the path to the aside name, which is never
   // replaced, and holds it locked there. lock, when not NULL, is an open
   // handle of that file that holds the lock already; it becomes the

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "engine/EarlierFile.h"
 #include "engine/HttpClient.h"
 #include "engine/PathSegment.h"
 #include "frontend/EngineCallbacks.h"
 #include "frontend/ImpBroxCmd.h"
+#include "frontend/OutputBackup.h"
 #include "frontend/PathCheck.h"
 #include "frontend/RunRequests.h"
 #include "platform/FileSystem.h"
@@ -25,7 +27,20 @@ int DoBatchDownload(CHttpClient& client, CImpBroxCmd& cmd) {
   for (size_t i = 0; i < cmd.m_BatchUrls.size() && !InterruptRequested(); ++i) {
     const std::string& url = cmd.m_BatchUrls[i];
     printf("Download \"%s\"......", LastSegment(url, "/").c_str());
-    std::string path = JoinPath(cmd.m_BatchDir, GetBatchFileName(url));
+    const std::string name = GetBatchFileName(url);
+    std::string path = JoinPath(cmd.m_BatchDir, name);
+    // A name another run holds, or whose earlier file a run that did not
+    // finish left aside (maybe the only copy), is never written.
+    const OutputPrepared named = CheckOutputName(path);
+    if (named == OUTPUT_IN_USE) {
+      printf("failed(being written by another run).\r\n");
+      continue;
+    }
+    if (named == OUTPUT_BACKUP_FOUND) {
+      printf("failed(\"%s\" is left from a run that did not finish).\r\n",
+             CEarlierFile::AsideName(name).c_str());
+      continue;
+    }
     PathKind kind = PathGetKind(path.c_str());
     // A link, even one to nothing, is somebody's: never written through.
     if (kind == PATH_FILE || PathIsLink(path.c_str())) {

@@ -26,16 +26,30 @@ OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outp
   if (cmd.m_Upload || !cmd.m_BatchUrls.empty()) return OUTPUT_READY;
   const char* path = outputPath.c_str();
   if (PathIsLink(path)) return IsLinkToSink(outputPath) ? OUTPUT_READY : OUTPUT_LINK_REFUSED;
+  if (resume) {
+    // Locked first: a run that put the file aside between a look at the
+    // path and the lock would leave it there for good.
+    if (!earlier.FindHeld(outputPath)) return OUTPUT_IN_USE;
+    return CheckOutputName(outputPath, 1);
+  }
+  const OutputPrepared named = CheckOutputName(outputPath);
+  if (named != OUTPUT_READY || !earlier.Find(outputPath)) return named;
+  if (earlier.MoveAside()) return OUTPUT_READY;
+  // Another run took its lock after the look above.
+  return PathIsLockedByAnother(path) ? OUTPUT_IN_USE : OUTPUT_INVALID;
+}
+
+OutputPrepared CheckOutputName(const std::string& path, int ownLock) {
   // Another run writes the path, or keeps what it held aside: it is that
   // run's to settle, so nothing here is moved or written.
-  const std::string aside = CEarlierFile::AsideName(outputPath);
-  if (PathIsLockedByAnother(path) || PathIsLockedByAnother(aside.c_str())) return OUTPUT_IN_USE;
+  const std::string aside = CEarlierFile::AsideName(path);
+  if ((!ownLock && PathIsLockedByAnother(path.c_str())) || PathIsLockedByAnother(aside.c_str()))
+    return OUTPUT_IN_USE;
   // An earlier file found aside now was left by a run that never finished:
   // it may be the only copy of the user's file, so it is neither replaced
   // nor used.
   if (PathIsLink(aside.c_str()) || PathIsRegularFile(aside.c_str())) return OUTPUT_BACKUP_FOUND;
-  if (!earlier.Find(outputPath) || resume) return OUTPUT_READY;
-  return earlier.MoveAside() ? OUTPUT_READY : OUTPUT_INVALID;
+  return OUTPUT_READY;
 }
 
 void PrintOutputRefusal(OutputPrepared result, const std::string& outputPath) {
@@ -79,8 +93,17 @@ namespace {
 
 // Why the body could not take the name the response gives, said when the
 // earlier file it was written over has come back.
-void PrintNameNotUsable(const std::string& newPath, const std::string& earlierPath) {
-  if (PathIsLink(newPath.c_str()) || PathGetKind(newPath.c_str()) != PATH_MISSING) {
+void PrintNameNotUsable(OutputPrepared named, const std::string& newPath,
+                        const std::string& earlierPath) {
+  if (named == OUTPUT_IN_USE) {
+    printf("Error: \"%s\" is being written by another run. Nothing was stored; \"%s\" is as it "
+           "was.\r\n",
+           newPath.c_str(), earlierPath.c_str());
+  } else if (named == OUTPUT_BACKUP_FOUND) {
+    printf("Error: \"%s\" is left from a run that did not finish. Nothing was stored; \"%s\" is "
+           "as it was.\r\n",
+           CEarlierFile::AsideName(newPath).c_str(), earlierPath.c_str());
+  } else if (PathIsLink(newPath.c_str()) || PathGetKind(newPath.c_str()) != PATH_MISSING) {
     printf("Error: \"%s\" is already there. Nothing was stored; \"%s\" is as it was.\r\n",
            newPath.c_str(), earlierPath.c_str());
   } else {
@@ -100,15 +123,18 @@ int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd
     std::string newPath;
     cmd.GetOutputPathFile(newPath);
     if (!newPath.empty() && newPath != outputPath) {
-      // FileMove never replaces what stands at newPath, and never moves a sink.
-      if (FileMove(outputPath.c_str(), newPath.c_str())) {
+      // FileMove never replaces what stands at newPath, and never moves a
+      // sink; a name another run holds, or whose earlier file was left
+      // aside, is never taken either.
+      const OutputPrepared named = CheckOutputName(newPath);
+      if (named == OUTPUT_READY && FileMove(outputPath.c_str(), newPath.c_str())) {
         outputPath = newPath;
       } else if (earlier.IsAside()) {
         // The body took the earlier file's name only on the way to
         // newPath: it gives that name back rather than take its place.
         FileDelete(originalPath.c_str());
         if (!PutEarlierFileBack(earlier)) return 0;
-        PrintNameNotUsable(newPath, originalPath);
+        PrintNameNotUsable(named, newPath, originalPath);
         return 0;
       }
     }

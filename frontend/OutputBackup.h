@@ -25,9 +25,17 @@ enum OutputPrepared {
   OUTPUT_IN_USE         // another run is writing the path (or holds its earlier file aside)
 };
 
+// Whether a body may be written under path at all: OUTPUT_IN_USE when
+// another run writes it or holds its earlier file aside (unless ownLock:
+// this run holds the path's lock itself), OUTPUT_BACKUP_FOUND when an
+// earlier file of it was left aside by a run that did not finish (it may be
+// the only copy of the user's file), else OUTPUT_READY. Changes nothing.
+OutputPrepared CheckOutputName(const std::string& path, int ownLock = 0);
+
 // Works out the output file when the body is to go to one, and hands an
 // earlier file of that name to earlier: moved aside now, or left at the
-// path for the engine to resume when resume is set. Nothing is kept for an
+// path for the engine to resume when resume is set (locked from before
+// any other check until the engine takes it). Nothing is kept for an
 // upload (it writes no output file) or in a batch run (the name is not one
 // that gets written). A symbolic link at the output path is never moved:
 // one to a device, a pipe or the standard output is written through as it

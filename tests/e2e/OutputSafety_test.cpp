@@ -429,6 +429,84 @@ TEST_F(OutputSafety, PathAnotherRunIsWritingIsRefused) {
   }
 }
 
+// A name whose earlier file another run holds aside (or that it writes), or
+// whose earlier file a run that did not finish left aside, is written by no
+// other run: a batch marks that file failed and goes on, and a body never
+// moves to it from the name it was written under. The run that holds it
+// ends as it would alone.
+TEST_F(OutputSafety, NameAnotherRunHoldsOrLeftAsideIsNeverWritten) {
+  const std::string named = "Content-Disposition: attachment; filename=\"f2\"\r\n";
+  const std::string inUse = "failed(being written by another run).\r\n";
+  const std::string leftOver = "failed(\"f2_zelvor.bk\" is left from a run that did not finish).\r\n";
+  struct Case {
+    const char* name;
+    const char* earlier;  // f2 before the holder; NULL: none
+    bool holder;          // a run on f2 waits for its answer meanwhile
+    bool leftAside;       // f2_zelvor.bk holds "only copy"
+    std::string batchLine;
+    const char* after;    // f2 once every run is over; NULL: none
+  } cases[] = {
+      {"earlier file held aside", "earlier", true, false, inUse, "held body"},
+      {"new file being written", nullptr, true, false, inUse, "held body"},
+      {"earlier file left aside", nullptr, false, true, leftOver, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CProgramSandbox sandbox(ZELVORA_EXE);
+    if (c.earlier) sandbox.WriteFile("f2", c.earlier);
+    if (c.leftAside) sandbox.WriteFile("f2_zelvor.bk", "only copy");
+    std::promise<void> othersDone;
+    std::shared_future<void> released = othersDone.get_future().share();
+    CScriptedServer holderServer(CServerScript::Computed([released](const std::string&) {
+      released.wait_for(std::chrono::seconds(15));
+      return Exchange().Reply(Ok("held body"));
+    }));
+    CProgramResult holder;
+    std::thread holderRun;
+    if (c.holder) {
+      holderRun = std::thread([&] { holder = RunIn(sandbox, {holderServer.Url("/f2"), "-o", "f2"}); });
+      EXPECT_TRUE(holderServer.WaitForRequests(1, 10000));
+    }
+    CScriptedServer server(CServerScript::AlwaysReply(Ok("other body", named)));
+    CProgramResult batch = RunIn(sandbox, {server.Url("/f[1-3]"), "-O"});
+    EXPECT_EQ(1, batch.m_ExitCode);
+    EXPECT_EQ(BatchLine("f1", "ok\r\n") + BatchLine("f2", c.batchLine) + BatchLine("f3", "ok\r\n"),
+              batch.m_Out);
+    // The answer names f2: the body stays under the URL's name.
+    CProgramResult single = RunIn(sandbox, {server.Url("/g"), "-O"});
+    EXPECT_EQ(1, single.m_ExitCode);
+    EXPECT_EQ(HeadOf(Ok("other body", named)) + "Download: " + sandbox.File("g") + "\r\n",
+              single.m_Out);
+    EXPECT_EQ("other body", sandbox.ReadFile("g"));
+    // Over an earlier file under that name the body gives the name back.
+    sandbox.WriteFile("h", "earlier h");
+    CProgramResult over = RunIn(sandbox, {server.Url("/h"), "-O"});
+    EXPECT_EQ(0, over.m_ExitCode);
+    EXPECT_NE(std::string::npos, over.m_Out.find("Nothing was stored; \"" + sandbox.File("h") + "\" is as it was.\r\n"))
+        << over.m_Out;
+    EXPECT_EQ("earlier h", sandbox.ReadFile("h"));
+    othersDone.set_value();
+    if (holderRun.joinable()) holderRun.join();
+    if (c.holder) {
+      EXPECT_EQ(1, holder.m_ExitCode);
+      EXPECT_EQ(HeadOf(Ok("held body")) + "Download: " + sandbox.File("f2") + "\r\n", holder.m_Out);
+    }
+    if (c.after) {
+      EXPECT_EQ(c.after, sandbox.ReadFile("f2"));
+    } else {
+      EXPECT_FALSE(sandbox.Exists("f2"));
+    }
+    const std::vector<std::string> files = {"f1", "f3", "g", "h", "zelvora"};
+    std::vector<std::string> expected = files;
+    if (c.after) expected.insert(expected.begin() + 1, "f2");
+    if (c.leftAside) expected.insert(expected.begin() + 1, "f2_zelvor.bk");
+    EXPECT_EQ(expected, sandbox.Files());
+    if (c.leftAside) {
+      EXPECT_EQ("only copy", sandbox.ReadFile("f2_zelvor.bk"));
+    }
+  }
+}
+
 // Something takes the path while the body comes (here a folder in place of
 // the file the run made): the earlier file, aside since before the request,
 // cannot come back. Whatever the answer, the run fails with a line naming
