@@ -233,6 +233,9 @@ TEST(ChunkDecoder, DataMustEndWithItsLineEnd) {
       {"3\r\nabcd\r\n0\r\n\r\n", "abc"},
       {"5\r\nabcdeXY0\r\n\r\n", "abcde"},
       {"5\r\nabcde\r0\r\n\r\n", "abcde"},
+      // A lone CR, then what would read as a last chunk if the CR and the
+      // byte after it passed for the line end.
+      {"5\r\nabcde\r00\r\n\r\n", "abcde"},
       {"5\r\nabcde\n0\r\n\r\n", "abcde"},
       // a size that counts characters, not bytes
       {"5\r\nh\xc3\xa9llo\r\n5\r\nworld\r\n0\r\n\r\n", "h\xc3\xa9ll"},

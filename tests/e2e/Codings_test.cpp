@@ -126,37 +126,43 @@ TEST(Codings, ListsAreUndoneInTurnWhereverTheBodyGoes) {
   }
 }
 
-// Nothing may follow a deflate stream, with or without its zlib wrapper,
-// also when the bytes after it come in a piece of their own, after the
-// stream's end was decoded: the body is refused wherever it goes.
+// Nothing may follow a deflate stream, with or without its zlib wrapper, be
+// it stray bytes or a second stream, also when the bytes after it come in a
+// piece of their own, after the stream's end was decoded: the body is
+// refused wherever it goes.
 TEST(Codings, BytesAfterADeflateStreamAreRefused) {
   const std::string text = Pattern(5000);
   const std::string streams[] = {RawDeflate(text), ZlibDeflate(text)};
   for (const std::string& stream : streams) {
-    for (int later = 0; later < 2; ++later) {
-      for (Destination destination : {TO_FILE, TO_FILE_CHUNKED, TO_PIPE_CHUNKED, TO_CONSOLE}) {
-        SCOPED_TRACE(std::string(&stream == &streams[0] ? "raw" : "zlib") +
-                     (later ? ", later piece, " : ", same piece, ") +
-                     kDestinationNames[destination]);
-        const bool chunked = destination == TO_FILE_CHUNKED || destination == TO_PIPE_CHUNKED;
-        char size[16];
-        snprintf(size, sizeof(size), "%zx\r\n", stream.size());
-        const std::string coding = "Content-Encoding: deflate\r\n";
-        const std::string head =
-            chunked ? ChunkedResponse("200 OK", coding, "") : HeadOf(Ok(stream + "xyz", coding));
-        const std::string first = chunked ? size + stream + "\r\n" : stream;
-        const std::string rest = chunked ? std::string("3\r\nxyz\r\n0\r\n\r\n") : "xyz";
-        const Outcome run =
-            RunTo(destination, later ? Exchange().Send(head + first).Pause(200).Send(rest)
-                                     : Exchange().Send(head + first + rest));
-        EXPECT_EQ(0, run.m_ExitCode);
-        const std::string said =
-            destination == TO_CONSOLE
-                ? "Error: The deflate body could not be decoded.\r\n"
-                : "Error: The deflate body could not be decoded; nothing was stored.\r\n";
-        EXPECT_EQ(head + said, run.m_Out);
-        if (destination != TO_CONSOLE) {
-          EXPECT_EQ("", run.m_Stored);
+    for (const std::string& tail : {std::string("xyz"), stream}) {
+      for (int later = 0; later < 2; ++later) {
+        for (Destination destination : {TO_FILE, TO_FILE_CHUNKED, TO_PIPE_CHUNKED, TO_CONSOLE}) {
+          SCOPED_TRACE(std::string(&stream == &streams[0] ? "raw" : "zlib") +
+                       (tail == stream ? ", a second stream" : ", stray bytes") +
+                       (later ? ", later piece, " : ", same piece, ") +
+                       kDestinationNames[destination]);
+          const bool chunked = destination == TO_FILE_CHUNKED || destination == TO_PIPE_CHUNKED;
+          char size[16];
+          snprintf(size, sizeof(size), "%zx\r\n", stream.size());
+          char tailSize[16];
+          snprintf(tailSize, sizeof(tailSize), "%zx\r\n", tail.size());
+          const std::string coding = "Content-Encoding: deflate\r\n";
+          const std::string head =
+              chunked ? ChunkedResponse("200 OK", coding, "") : HeadOf(Ok(stream + tail, coding));
+          const std::string first = chunked ? size + stream + "\r\n" : stream;
+          const std::string rest = chunked ? tailSize + tail + "\r\n0\r\n\r\n" : tail;
+          const Outcome run =
+              RunTo(destination, later ? Exchange().Send(head + first).Pause(200).Send(rest)
+                                       : Exchange().Send(head + first + rest));
+          EXPECT_EQ(0, run.m_ExitCode);
+          const std::string said =
+              destination == TO_CONSOLE
+                  ? "Error: The deflate body could not be decoded.\r\n"
+                  : "Error: The deflate body could not be decoded; nothing was stored.\r\n";
+          EXPECT_EQ(head + said, run.m_Out);
+          if (destination != TO_CONSOLE) {
+            EXPECT_EQ("", run.m_Stored);
+          }
         }
       }
     }

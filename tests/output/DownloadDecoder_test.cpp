@@ -127,6 +127,8 @@ TEST(DownloadDecoder, UndoesEveryCodingAsTheBodyArrives) {
       {"whole", body, Collect, 1, 0},
       {"cut short", body.substr(0, body.size() - 1), Collect, 0, 1},
       {"the inner stream followed by bytes", Gzip(ZlibDeflate(text) + "x"), Collect, 0, 1},
+      {"the inner stream followed by another", Gzip(ZlibDeflate(text) + ZlibDeflate(text)), Collect,
+       0, 1},
       {"refused by the writer", body, Refuse, 0, 0},
   };
   CImpBroxCmd cmd;

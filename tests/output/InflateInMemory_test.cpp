@@ -166,6 +166,9 @@ TEST(DecodeBody, ChoosesTheDecoderByEncoding) {
        ""},
       // Nothing may follow the end of a deflate stream, as after a gzip member.
       {"raw deflate with trailing bytes", "deflate", RawDeflate(noise) + "xyz", false, ""},
+      {"a second raw deflate stream", "deflate", RawDeflate(noise) + RawDeflate(noise), false, ""},
+      {"a second zlib deflate stream", "deflate", ZlibDeflate(noise) + ZlibDeflate(noise), false,
+       ""},
       {"zlib deflate with trailing bytes", "deflate", ZlibDeflate(noise) + "x", false, ""},
       {"zlib data labelled gzip", "gzip", ZlibDeflate(text), false, ""},
       {"gzip data labelled deflate", "deflate", Gzip(text), false, ""},
