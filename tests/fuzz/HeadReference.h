@@ -199,34 +199,21 @@ inline const std::string* RangeValue(const Fields& fields) {
   return value;
 }
 
-// A part continues a file of size bytes only from where the file ends: its
-// Content-Range lines (any case, at least one) all hold one value, "bytes"
-// (any case), spaces or tabs, then the first position in decimal digits
-// (leading zeros allowed) equal to size, then "-".
-inline int ContinuesAt(const Fields& fields, uint64_t size) {
-  const std::string* value = RangeValue(fields);
-  if (!value) return 0;
-  const size_t digits = value->find_first_not_of(" \t", 5);
-  if (digits == 5 || digits == std::string::npos) return 0;
-  const size_t dash = value->find_first_not_of("0123456789", digits);
-  if (dash == digits || dash == std::string::npos || (*value)[dash] != '-') return 0;
-  const size_t significant = value->find_first_not_of('0', digits);
-  return value->substr(significant, dash - significant) == (size ? std::to_string(size) : "");
-}
-
-// A part that nobody asked for stands as a file only when it is the whole
-// resource: its Content-Range lines (any case, at least one) all hold one
-// value, "bytes" (any case), spaces or tabs, a first position of 0 (any
-// number of zeros), "-", the last position, "/", and either "*" or a total
-// one past the last position, then nothing but spaces or tabs. Positions
-// are decimal digits within 64 bits.
-inline int IsWholeResource(const Fields& fields) {
+// A part stands for a file of size bytes (0: none, so the part must be the
+// whole resource) only as its Content-Range lines say (any case, at least
+// one, all holding one value): "bytes" (any case), spaces or tabs, the first
+// position, "-", the last, "/", and the total or "*", then nothing but
+// spaces or tabs; positions decimal digits (any number of leading zeros)
+// within 64 bits. The first is size, the last not before it, and the part
+// runs to the resource's end: the total one past the last, or "*". 1 with
+// *length, the bytes from first to last (UINT64_MAX for every position).
+inline int PartFor(const Fields& fields, uint64_t size, uint64_t* length) {
   const std::string* value = RangeValue(fields);
   if (!value) return 0;
   const std::string& v = *value;
   size_t at = v.find_first_not_of(" \t", 5);
   if (at == 5 || at == std::string::npos) return 0;
-  // The digits at at as a number; 0 when there are none or too many.
+  // The digits at *from as a number; 0 when there are none or too many.
   auto number = [&v](size_t* from, uint64_t* out) {
     const size_t end = v.find_first_not_of("0123456789", *from);
     const size_t stop = end == std::string::npos ? v.size() : end;
@@ -240,15 +227,18 @@ inline int IsWholeResource(const Fields& fields) {
     *from = stop;
     return 1;
   };
-  uint64_t first = 1, last = 0, total = 0;
-  if (!number(&at, &first) || first != 0 || at >= v.size() || v[at++] != '-') return 0;
+  uint64_t first = 0, last = 0, total = 0;
+  if (!number(&at, &first) || at >= v.size() || v[at++] != '-') return 0;
   if (!number(&at, &last) || at >= v.size() || v[at++] != '/') return 0;
   if (at < v.size() && v[at] == '*') {
     ++at;
   } else if (!number(&at, &total) || last == UINT64_MAX || total != last + 1) {
     return 0;
   }
-  return v.find_first_not_of(" \t", at) == std::string::npos;
+  if (v.find_first_not_of(" \t", at) != std::string::npos || first != size || last < first)
+    return 0;
+  *length = first == 0 && last == UINT64_MAX ? UINT64_MAX : last - first + 1;
+  return 1;
 }
 
 // Connection is a list of tokens over every line of that name, any case:

@@ -33,6 +33,19 @@ int HasControlByte(const std::string& text) {
   return 0;
 }
 
+// The names the program keeps for itself beside an output file, spelt here
+// on their own: the earlier file's aside name, and a side file's name with
+// its number, if any.
+int IsOwnSideName(const std::string& name) {
+  const std::string aside = "_zelvor.bk";
+  if (name.size() >= aside.size() && name.compare(name.size() - aside.size(), aside.size(), aside) == 0)
+    return 1;
+  const size_t digits = name.find_last_not_of("0123456789");
+  const std::string stem = name.substr(0, digits == std::string::npos ? 0 : digits + 1);
+  const std::string side = "_zelvor.part";
+  return stem.size() >= side.size() && stem.compare(stem.size() - side.size(), side.size(), side) == 0;
+}
+
 // Checks the path made from what cmd holds now.
 void CheckOutputPath(CImpBroxCmd& cmd, int intoOutputDir) {
   std::string pathFile;
@@ -50,6 +63,25 @@ void CheckOutputPath(CImpBroxCmd& cmd, int intoOutputDir) {
   std::string again;
   FUZZ_CHECK(cmd.GetOutputPathFile(again) == 1);
   FUZZ_CHECK(again == pathFile);
+
+  // A name the program keeps for itself comes from the user's own -o or
+  // URL, never from the answer: without the answer's disposition the path
+  // is the same.
+  if (IsOwnSideName(name)) {
+    CImpBroxCmd plain;
+    plain.m_ArgParse.m_ModuleDir = cmd.m_ArgParse.m_ModuleDir;
+    plain.m_OutputToFile = 1;
+    plain.m_Origin = cmd.m_Origin;
+    plain.m_Compress = cmd.m_Compress;
+    plain.m_OutputPath = cmd.m_OutputPath;
+    plain.m_Host = cmd.m_Host;
+    plain.m_Path = cmd.m_Path;
+    plain.m_MediaType = cmd.m_MediaType;
+    plain.m_Answer = cmd.m_Answer;
+    std::string fromUrl;
+    FUZZ_CHECK(plain.GetOutputPathFile(fromUrl) == 1);
+    FUZZ_CHECK(fromUrl == pathFile);
+  }
 }
 
 // A whole head through the head callback, as a batch run sees it (a batch

@@ -4,7 +4,8 @@
 //   mode & 3: 0 ReadResponse into memory (mode & 4: to HEAD), the bytes cut
 //             as the sizes say and at once;
 //             1 Download to a file (mode & 4: every byte as received;
-//             mode & 16: resuming a file that already holds bytes);
+//             mode & 16: over a file that already holds bytes, resumed;
+//             mode & 48: over an empty file, which is not);
 //             2 two Requests on one client (mode & 4: the first is HEAD;
 //             mode & 16: the server sends the second answer only once
 //             asked); the second answer is what follows the first one's
@@ -137,7 +138,7 @@ struct AnswerReference {
 
 // The answer at the front of served. toMemory: a body held in memory is
 // refused beyond kMemoryBodyLimit, by its length or, chunked, once the
-// chunk data in hand passes it.
+// chunk data in hand passes it; a 205's body is held nowhere.
 AnswerReference Judge(const std::string& served, int toHead, int toMemory) {
   AnswerReference ref;
   switch (headref::WalkHeads(served, &ref.m_Head, &ref.m_HeadEnd)) {
@@ -167,6 +168,7 @@ AnswerReference Judge(const std::string& served, int toHead, int toMemory) {
     return ref;
   }
   ref.m_Framing = headref::FramingOf(ref.m_Fields, &ref.m_Length, &ref.m_Both);
+  if (ref.m_Status == 205) toMemory = 0;
   const std::string rest = served.substr(ref.m_HeadEnd);
   switch (ref.m_Framing) {
     case headref::UNFRAMEABLE:
@@ -252,12 +254,14 @@ void CheckRead(const CHttpClient& client, int ok, const AnswerReference& ref, si
   FUZZ_CHECK(client.m_ResponseClean == exact);
 }
 
-// The body kept in memory: GetBody gives the answer's own bytes.
+// The body kept in memory: GetBody gives the answer's own bytes, none of a
+// 205, which carries no representation.
 void CheckBodyInMemory(const CHttpClient& client, const AnswerReference& ref) {
   unsigned int length = 0;
   const char* body = client.GetBody(&length);
   TouchBytes(body, length);
-  FUZZ_CHECK(ref.m_Body.compare(0, std::string::npos, body, length) == 0);
+  const std::string expected = ref.m_Status == 205 ? std::string() : ref.m_Body;
+  FUZZ_CHECK(expected.compare(0, std::string::npos, body, length) == 0);
 }
 
 // Bytes the client took from a served stream: what was handed out less
@@ -342,15 +346,58 @@ int ExpectedFile(const AnswerReference& ref, const std::string& served, int keep
   return 0;
 }
 
+// 1 when a Content-Encoding line names any coding: an element neither empty
+// nor "identity" (any case).
+int NamesCoding(const headref::Fields& fields) {
+  int found = 0;
+  for (const std::string& element : headref::Elements(fields, "Content-Encoding", &found)) {
+    if (!element.empty() && StrICmp(element.c_str(), "identity") != 0) return 1;
+  }
+  return 0;
+}
+
+// What the rules say of a 206 to a download that sent no Range of the
+// caller's, over a file of held bytes.
+struct PartVerdict {
+  // Refused once the head is in, with m_Error.
+  int m_RefusedAtHead = 0;
+  HttpError m_Error = HTTP_ERR_NONE;
+  // Chunked, and its body not as long as its range: never stored.
+  int m_WrongCount = 0;
+};
+
+PartVerdict JudgePart(const AnswerReference& ref, uint64_t held) {
+  PartVerdict verdict;
+  // A head whose framing is refused never gets this far.
+  if (ref.m_Status != 206 || ref.m_Framing == headref::UNFRAMEABLE) return verdict;
+  // A part behind a resumed file must be in the form the file holds.
+  if (held > 0 && NamesCoding(ref.m_Fields)) {
+    verdict.m_RefusedAtHead = 1;
+    verdict.m_Error = HTTP_ERR_CODED_PART;
+    return verdict;
+  }
+  uint64_t length = 0;
+  if (!headref::PartFor(ref.m_Fields, held, &length) ||
+      (ref.m_Framing == headref::FRAMED_BY_LENGTH && static_cast<uint64_t>(ref.m_Length) != length)) {
+    verdict.m_RefusedAtHead = 1;
+    verdict.m_Error = HTTP_ERR_RESPONSE_FORMAT;
+    return verdict;
+  }
+  verdict.m_WrongCount = ref.m_Framing == headref::FRAMED_BY_CHUNKS &&
+                         (ref.m_Outcome != ANSWER_READ || ref.m_Body.size() != length);
+  return verdict;
+}
+
 void CheckDownload(uint8_t mode, const std::string& served, const uint8_t* pieces,
                    size_t pieceCount) {
   FakeSocketServe(reinterpret_cast<const uint8_t*>(served.data()), served.size(), pieces,
                   pieceCount, (mode & 8) ? 1 : 0);
   RemoveOutputs();
   const int resume = (mode & 16) ? 1 : 0;
+  const std::string earlier = resume && (mode & 32) ? std::string() : std::string(kOldBytes);
   const int decoding = (mode & 3) == 3;
   const int keepOrigin = !decoding && (mode & 4);
-  if (resume) WriteFile(g_OutputPath, kOldBytes, sizeof(kOldBytes) - 1);
+  if (resume) WriteFile(g_OutputPath, earlier.data(), earlier.size());
 
   CallbackTotals totals;
   CImpBroxCmd cmd;
@@ -377,12 +424,13 @@ void CheckDownload(uint8_t mode, const std::string& served, const uint8_t* piece
   }
   const AnswerReference ref = Judge(served, 0, 0);
   const int twoxx = ref.m_Status >= 200 && ref.m_Status <= 299;
-  // A 206 to a resumed file is a part of it: it continues the file only
-  // from where the file ends, and is stored as it came, never decoded.
-  const int continues = resume && ref.m_Status == 206;
-  const int continuesAtEnd = headref::ContinuesAt(ref.m_Fields, sizeof(kOldBytes) - 1);
-  // With no Range sent, a 206 is a file only as the whole resource.
-  const int unaskedPart = !resume && ref.m_Status == 206 && !headref::IsWholeResource(ref.m_Fields);
+  // A 206 to a file that holds bytes is a part of it: it continues the
+  // file only from where the file ends to the resource's end, and is stored
+  // as it came, never decoded; with no Range sent (a new or empty file) it
+  // is a file only as the whole resource.
+  const uint64_t held = resume ? earlier.size() : 0;
+  const int continues = held > 0 && ref.m_Status == 206;
+  const PartVerdict part = JudgePart(ref, held);
   std::string expected;
   int fails = 0;
   const int judged = ref.m_Outcome == ANSWER_READ && twoxx &&
@@ -393,9 +441,11 @@ void CheckDownload(uint8_t mode, const std::string& served, const uint8_t* piece
                        ref.m_Status != 205;
   if (noLength) {
     FUZZ_CHECK(!ok && error == HTTP_ERR_NO_BODY_LENGTH);
-  } else if ((continues && !continuesAtEnd) || unaskedPart) {
+  } else if (part.m_RefusedAtHead) {
     // Refused once the head is in, whatever the body does after it.
-    FUZZ_CHECK(!ok && error == HTTP_ERR_RESPONSE_FORMAT);
+    FUZZ_CHECK(!ok && error == part.m_Error);
+  } else if (part.m_WrongCount) {
+    FUZZ_CHECK(!ok);
   } else if (ref.m_Outcome == ANSWER_READ) {
     FUZZ_CHECK(ok == !(judged && fails));
   }
@@ -410,7 +460,7 @@ void CheckDownload(uint8_t mode, const std::string& served, const uint8_t* piece
     // A failed or refused download, and any other status, leaves the path
     // as it found it.
     if (resume) {
-      FUZZ_CHECK(exists && content == kOldBytes);
+      FUZZ_CHECK(exists && content == earlier);
     } else {
       FUZZ_CHECK(!exists);
     }
@@ -419,13 +469,17 @@ void CheckDownload(uint8_t mode, const std::string& served, const uint8_t* piece
     return;
   }
   FUZZ_CHECK(status == ref.m_Status);
-  // A resumed part lands behind the old bytes; a 200's whole body replaces
-  // them (an answer that carries none, 204 or 205, may leave them).
-  if (continues) {
-    FUZZ_CHECK(judged && content == kOldBytes + expected);
+  // An answer that carries no representation, 204 or 205, leaves the file
+  // as it was (a new one empty); a resumed part lands behind the old bytes;
+  // any other whole body replaces them.
+  if (status == 204 || status == 205) {
+    FUZZ_CHECK(exists && content == (resume ? earlier : std::string()));
     return;
   }
-  if (resume && status != 200) return;
+  if (continues) {
+    FUZZ_CHECK(judged && content == earlier + expected);
+    return;
+  }
   if (!judged) return;
   FUZZ_CHECK(exists || expected.empty());
   FUZZ_CHECK(content == expected);
