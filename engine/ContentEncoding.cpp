@@ -1,5 +1,6 @@
 #include "engine/ContentEncoding.h"
 
+#include "engine/CommaList.h"
 #include "platform/CRuntime.h"
 
 namespace {
@@ -19,26 +20,6 @@ const CodingEntry kCodings[] = {
     {"identity", 0, CODING_GZIP, ""},
 };
 
-int IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
-// The entries of a comma list, each cut of the blanks around it; empty
-// entries stay, for the caller to skip.
-std::vector<std::string> SplitList(const std::string& value) {
-  std::vector<std::string> entries;
-  size_t start = 0;
-  for (;;) {
-    size_t end = value.find(',', start);
-    if (end == std::string::npos) end = value.size();
-    size_t first = start;
-    size_t last = end;
-    while (first < last && IsBlank(value[first])) ++first;
-    while (last > first && IsBlank(value[last - 1])) --last;
-    entries.push_back(value.substr(first, last - first));
-    if (end == value.size()) return entries;
-    start = end + 1;
-  }
-}
-
 // The table's entry for a name, or NULL.
 const CodingEntry* FindCoding(const std::string& name) {
   for (const CodingEntry& entry : kCodings) {
@@ -51,7 +32,9 @@ const CodingEntry* FindCoding(const std::string& name) {
 
 int ReadContentCodings(const std::string& value, std::vector<ContentCoding>& codings) {
   codings.clear();
-  for (const std::string& name : SplitList(value)) {
+  std::vector<std::string> names;
+  SplitCommaList(value, &names);
+  for (const std::string& name : names) {
     if (name.empty()) continue;
     const CodingEntry* entry = FindCoding(name);
     if (entry == nullptr || (entry->m_IsCoding && codings.size() == kMostContentCodings)) {
@@ -69,7 +52,8 @@ int IsCompressedEncoding(const std::string& value) {
 }
 
 const char* CodingSuffix(const std::string& value) {
-  const std::vector<std::string> entries = SplitList(value);
+  std::vector<std::string> entries;
+  SplitCommaList(value, &entries);
   for (size_t i = entries.size(); i-- > 0;) {
     if (entries[i].empty()) continue;
     const CodingEntry* entry = FindCoding(entries[i]);
