@@ -17,6 +17,7 @@ CImpBroxCmd::CImpBroxCmd()
       m_Progress(0),
       m_StepSize(1024),
       m_Port(0),
+      m_UseTls(0),
       m_PostDataLength(0),
       m_BatchTooLarge(0),
       m_Answer(NULL) {}

@@ -23,12 +23,17 @@ class CImpBroxCmd {
   // Returns 1 when the run goes on; 0 when it ends here, after the usage text
   // or one "Error..." line has been printed.
   int ParseCommandLine(int argc, char** argv);
-  // With "-O" (that exact case) and a last path segment holding a range
-  // "[lo-hi]" (lo <= hi, lo no wider than hi), fills m_BatchUrls
-  // with one URL per number (zero-padded to lo's width) and returns 1.
-  // Otherwise returns 0 with the list empty; m_BatchTooLarge then says
-  // whether the range was over the limits of BatchLimits.h.
-  int ExpandBatchUrls(int useHttps);
+  // Makes url the run's URL: m_Url, and its parts m_Host, m_Path, m_Port and
+  // m_UseTls split from it (ParseUrl), the one place the front end splits
+  // it. 0 when url is no usable URL; the parts are then not to be read.
+  int SetUrl(const std::string& url);
+  // With "-O" (that exact case) and a last path segment of m_Path holding a
+  // range "[lo-hi]" (lo <= hi, lo no wider than hi), fills m_BatchUrls with
+  // one URL per number (zero-padded to lo's width), each on m_Host and
+  // m_Port with the scheme of m_UseTls, the port always written, and
+  // returns 1. Otherwise returns 0 with the list empty; m_BatchTooLarge then
+  // says whether the range was over the limits of BatchLimits.h.
+  int ExpandBatchUrls();
   // Loads the file named by m_PostDataString into m_PostDataBuffer and
   // m_PostDataLength (an empty file: empty and 0). Returns 0, with empty and
   // 0, when the file is missing, over INT_MAX bytes or cannot be read.
@@ -72,13 +77,17 @@ class CImpBroxCmd {
   std::string m_UploadPath;
   std::string m_PostDataString;
   std::string m_HeadDataString;
+  // The URL the run requests ("-ssl" applied) and its parts, set together
+  // by SetUrl; the drivers hand m_Url to the engine.
   std::string m_Url;
   std::string m_Host;
   std::string m_Path;
+  unsigned short m_Port;
+  // 1 when m_Url's scheme is https.
+  int m_UseTls;
   std::string m_MediaType;
   std::string m_DispositionName;
   std::string m_DispositionFileName;
-  unsigned short m_Port;
   // The bytes of the post data file, see LoadPostDataFile; the length is
   // m_PostDataBuffer's size, kept as the count the drivers send.
   std::string m_PostDataBuffer;
