@@ -21,10 +21,33 @@ const CodingEntry kCodings[] = {
 
 int IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
 
-// The entries of a comma list, each cut of the blanks around it; empty
-// entries stay, for the caller to skip.
-std::vector<std::string> SplitList(const std::string& value) {
-  std::vector<std::string> entries;
+// The table's entry for the name at value[first, last), or NULL.
+const CodingEntry* FindCoding(const std::string& value, size_t first, size_t last) {
+  const std::string name = value.substr(first, last - first);
+  for (const CodingEntry& entry : kCodings) {
+    if (StrICmp(name.c_str(), entry.m_Name) == 0) return &entry;
+  }
+  return nullptr;
+}
+
+// One entry of the list, in the order sent, into *list.
+void ReadEntry(const CodingEntry* entry, ContentCodingList* list) {
+  if (entry == nullptr) {
+    // A coding the table lacks: the body stays as it came, named for it.
+    list->m_Known = 0;
+    list->m_Suffix = "";
+    return;
+  }
+  if (!entry->m_IsCoding) return;
+  list->m_Suffix = entry->m_Suffix;
+  if (list->m_Codings.size() == kMostContentCodings) list->m_Known = 0;
+  if (list->m_Known) list->m_Codings.push_back(entry->m_Coding);
+}
+
+}  // namespace
+
+int ReadContentCodings(const std::string& value, ContentCodingList* list) {
+  *list = ContentCodingList();
   size_t start = 0;
   for (;;) {
     size_t end = value.find(',', start);
@@ -33,48 +56,10 @@ std::vector<std::string> SplitList(const std::string& value) {
     size_t last = end;
     while (first < last && IsBlank(value[first])) ++first;
     while (last > first && IsBlank(value[last - 1])) --last;
-    entries.push_back(value.substr(first, last - first));
-    if (end == value.size()) return entries;
+    if (first < last) ReadEntry(FindCoding(value, first, last), list);
+    if (end == value.size()) break;
     start = end + 1;
   }
-}
-
-// The table's entry for a name, or NULL.
-const CodingEntry* FindCoding(const std::string& name) {
-  for (const CodingEntry& entry : kCodings) {
-    if (StrICmp(name.c_str(), entry.m_Name) == 0) return &entry;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-int ReadContentCodings(const std::string& value, std::vector<ContentCoding>& codings) {
-  codings.clear();
-  for (const std::string& name : SplitList(value)) {
-    if (name.empty()) continue;
-    const CodingEntry* entry = FindCoding(name);
-    if (entry == nullptr || (entry->m_IsCoding && codings.size() == kMostContentCodings)) {
-      codings.clear();
-      return 0;
-    }
-    if (entry->m_IsCoding) codings.push_back(entry->m_Coding);
-  }
-  return 1;
-}
-
-int IsCompressedEncoding(const std::string& value) {
-  std::vector<ContentCoding> codings;
-  return ReadContentCodings(value, codings) && !codings.empty();
-}
-
-const char* CodingSuffix(const std::string& value) {
-  const std::vector<std::string> entries = SplitList(value);
-  for (size_t i = entries.size(); i-- > 0;) {
-    if (entries[i].empty()) continue;
-    const CodingEntry* entry = FindCoding(entries[i]);
-    if (entry == nullptr) return "";
-    if (entry->m_IsCoding) return entry->m_Suffix;
-  }
-  return "";
+  if (!list->m_Known) list->m_Codings.clear();
+  return list->m_Known;
 }
