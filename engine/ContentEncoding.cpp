@@ -28,37 +28,29 @@ const CodingEntry* FindCoding(const std::string& name) {
   return nullptr;
 }
 
+// One entry of the list, in the order sent, into *list.
+void ReadEntry(const CodingEntry* entry, ContentCodingList* list) {
+  if (entry == nullptr) {
+    // A coding the table lacks: the body stays as it came, named for it.
+    list->m_Known = 0;
+    list->m_Suffix = "";
+    return;
+  }
+  if (!entry->m_IsCoding) return;
+  list->m_Suffix = entry->m_Suffix;
+  if (list->m_Codings.size() == kMostContentCodings) list->m_Known = 0;
+  if (list->m_Known) list->m_Codings.push_back(entry->m_Coding);
+}
+
 }  // namespace
 
-int ReadContentCodings(const std::string& value, std::vector<ContentCoding>& codings) {
-  codings.clear();
+int ReadContentCodings(const std::string& value, ContentCodingList* list) {
+  *list = ContentCodingList();
   std::vector<std::string> names;
   SplitCommaList(value, &names);
   for (const std::string& name : names) {
-    if (name.empty()) continue;
-    const CodingEntry* entry = FindCoding(name);
-    if (entry == nullptr || (entry->m_IsCoding && codings.size() == kMostContentCodings)) {
-      codings.clear();
-      return 0;
-    }
-    if (entry->m_IsCoding) codings.push_back(entry->m_Coding);
+    if (!name.empty()) ReadEntry(FindCoding(name), list);
   }
-  return 1;
-}
-
-int IsCompressedEncoding(const std::string& value) {
-  std::vector<ContentCoding> codings;
-  return ReadContentCodings(value, codings) && !codings.empty();
-}
-
-const char* CodingSuffix(const std::string& value) {
-  std::vector<std::string> entries;
-  SplitCommaList(value, &entries);
-  for (size_t i = entries.size(); i-- > 0;) {
-    if (entries[i].empty()) continue;
-    const CodingEntry* entry = FindCoding(entries[i]);
-    if (entry == nullptr) return "";
-    if (entry->m_IsCoding) return entry->m_Suffix;
-  }
-  return "";
+  if (!list->m_Known) list->m_Codings.clear();
+  return list->m_Known;
 }

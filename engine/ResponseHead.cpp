@@ -263,7 +263,7 @@ int ReadBodyFields(const ParsedHead& head, HttpMethod method, BodyFields* fields
                    HttpError* error) {
   *fields = BodyFields();
   fields->m_KeepAlive = KeepsConnection(head);
-  fields->m_ContentEncoding = JoinedValues(head, "Content-Encoding");
+  fields->SetContentEncoding(JoinedValues(head, "Content-Encoding"));
 
   // Such an answer ends at its empty line: a length or coding in its head
   // speaks of another answer (a 304's of the 200 it stands for, a HEAD's of

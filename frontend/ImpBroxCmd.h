@@ -1,6 +1,6 @@
 // The command driver: everything the command line asked for, the request
-// headers and post data, the batch URL list, and what is known of the
-// current response.
+// headers and post data and the batch URL list. What an answer says is not
+// kept here: it is read from the client (AnswerFacts.h).
 #ifndef ZELVORA_FRONTEND_IMPBROXCMD_H
 #define ZELVORA_FRONTEND_IMPBROXCMD_H
 
@@ -10,7 +10,7 @@
 #include "engine/HeaderMap.h"
 #include "frontend/ArgParse.h"
 
-class CHttpClient;
+struct CAnswerFacts;
 
 class CImpBroxCmd {
  public:
@@ -47,18 +47,18 @@ class CImpBroxCmd {
   // line without ":" as a name with an empty value; the first of a name stays.
   void ParseHeadData();
   // Get: the path the body is stored under (what main and the driver use):
-  // MakeOutputPathFile, then ".origin" with "-origin", or ".gzip" /
-  // ".deflate" with "-compress" and that Content-Encoding.
-  int GetOutputPathFile(std::string& pathFile);
+  // MakeOutputPathFile, then ".origin" with "-origin", or with "-compress"
+  // the suffix of the answer's outermost coding (".gzip", ".deflate").
+  // answer: the facts of the answer (ReadAnswerFacts), empty ones before
+  // any answer.
+  int GetOutputPathFile(std::string& pathFile, const CAnswerFacts& answer);
   // Make: the path as named, before the marks of how the body was kept that
   // GetOutputPathFile adds. The "-o" path (a bare name in the program's
   // directory), or inside the "-o" directory (or the program's) a name from
-  // Content-Disposition, the URL's last segment or the host. Returns 0 when
-  // the "-o" path is neither a directory nor a usable file path.
-  int MakeOutputPathFile(std::string& pathFile);
-  // The Content-Encoding list of the answer m_Answer holds (its client
-  // keeps it, the one place it is kept); empty before any answer.
-  std::string AnswerEncoding() const;
+  // the answer's Content-Disposition, the URL's last segment or the host.
+  // Returns 0 when the "-o" path is neither a directory nor a usable file
+  // path.
+  int MakeOutputPathFile(std::string& pathFile, const CAnswerFacts& answer);
 
   int m_OutputToFile;
   int m_Upload;
@@ -85,9 +85,6 @@ class CImpBroxCmd {
   unsigned short m_Port;
   // 1 when m_Url's scheme is https.
   int m_UseTls;
-  std::string m_MediaType;
-  std::string m_DispositionName;
-  std::string m_DispositionFileName;
   // The bytes of the post data file, see LoadPostDataFile; the length is
   // m_PostDataBuffer's size, kept as the count the drivers send.
   std::string m_PostDataBuffer;
@@ -99,10 +96,6 @@ class CImpBroxCmd {
   // Set by ExpandBatchUrls when the URL held a range of more URLs than a run
   // may hold (the list then stays empty); ParseCommandLine stops on it.
   int m_BatchTooLarge;
-  // The client whose last answer is the current response, set by the head
-  // callback; NULL before any answer. Naming and decoding read its coding
-  // list through AnswerEncoding.
-  const CHttpClient* m_Answer;
 };
 
 #endif
