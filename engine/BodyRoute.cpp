@@ -156,9 +156,9 @@ int CHttpClient::ChooseBodyRoute() {
   // decoding it would lose them; a coding the table lacks keeps the body as
   // it came. Either way the decoder is never asked.
   const int continues = target->ResumeFrom() > 0 && m_StatusCode == 206;
-  if (!m_BodyDecoder || continues ||
-      !ReadContentCodings(GetContentEncoding(), m_BodyCodings) || m_BodyCodings.empty() ||
-      !m_BodyDecoder->Begin(m_BodyCodings)) {
+  if (!m_BodyDecoder || continues || !m_ContentCodings.Undoable()) return 1;
+  m_BodyCodings = m_ContentCodings.m_Codings;
+  if (!m_BodyDecoder->Begin(m_BodyCodings)) {
     m_BodyCodings.clear();
     return 1;
   }
@@ -203,7 +203,7 @@ int CHttpClient::HoldPartToFile(uint64_t resumeFrom) {
   // The file holds the resource's own bytes (decoded, or as an uncoded
   // answer brought them): a coded part counts positions of another form,
   // which a server that codes on the fly makes anew for every answer.
-  if (resumeFrom > 0 && NamesContentCoding(m_ContentEncoding)) {
+  if (resumeFrom > 0 && m_ContentCodings.Coded()) {
     m_ErrorCode = HTTP_ERR_CODED_PART;
     return 0;
   }
