@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/ContentEncoding.h"
 #include "engine/TextTrim.h"
 #include "platform/CRuntime.h"
 
@@ -275,6 +276,8 @@ int ReadBodyFields(const ParsedHead& head, HttpMethod method, BodyFields* fields
   *fields = BodyFields();
   fields->m_KeepAlive = KeepsConnection(head);
   fields->m_ContentEncoding = JoinedValues(head, "Content-Encoding");
+  ReadContentCodings(fields->m_ContentEncoding, fields->m_ContentCodings);
+  fields->m_CodingSuffix = CodingSuffix(fields->m_ContentEncoding);
 
   // Such an answer ends at its empty line: a length or coding in its head
   // speaks of another answer (a 304's of the 200 it stands for, a HEAD's of

@@ -71,7 +71,7 @@ TEST_F(PiecedDownloadTest, AnswerBrokenOffMidBody) {
     CHttpClient client;
     std::string response = "untouched";
     EXPECT_EQ(0, client.Download(kUrl, path.c_str(), response, nullptr, 0, 0));
-    EXPECT_EQ(c.code, client.m_ErrorCode);
+    EXPECT_EQ(c.code, client.m_Request->m_ErrorCode);
     ExpectDownloadLeft(dir, path, client, c.exists, c.after);
     EXPECT_EQ("untouched", response);
     EXPECT_EQ(INVALID_SOCKET_HANDLE, client.m_Connection.m_Socket);
@@ -242,7 +242,7 @@ TEST_F(PiecedDownloadTest, DownloadWithoutALengthIsRefused) {
     std::string response;
     EXPECT_EQ(c.result, client.Download(kUrl, path.c_str(), response, c.post ? "a=1" : nullptr,
                                         c.post ? 3 : 0, 0));
-    EXPECT_EQ(c.error, client.m_ErrorCode);
+    EXPECT_EQ(c.error, client.m_Request->m_ErrorCode);
     // Nothing is stored for a body that was never read.
     EXPECT_EQ(c.result == 1 && c.head[9] == '2', TempDir::Exists(path));
   }

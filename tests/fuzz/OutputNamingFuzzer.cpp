@@ -67,8 +67,8 @@ void CheckHeadCallback(uint8_t flags, const std::string& head) {
 
   CHttpClient client;
   std::string version, status, reason;
-  if (!ParseResponseHead(head.c_str(), version, status, reason, client.m_ResponseHeaders)) return;
-  GetHeaderValue("Content-Encoding", client.m_ContentEncoding, client.m_ResponseHeaders);
+  if (!ParseResponseHead(head.c_str(), version, status, reason, client.m_Request->m_ResponseHeaders)) return;
+  GetHeaderValue("Content-Encoding", client.m_Request->m_ContentEncoding, client.m_Request->m_ResponseHeaders);
   const int rounds = (flags & 8) ? 2 : 1;
   for (int i = 0; i < rounds; ++i) OnResponseHead(&client, head.c_str(), &cmd);
   CheckOutputPath(cmd, flags & 4);

@@ -95,11 +95,11 @@ TEST(ResponseBody, ShowsTheDecodedOrRawBody) {
   };
   for (const BodyCase& c : cases) {
     CHttpClient client;
-    client.m_RawStream.Write(c.m_Raw.data(), (unsigned int)c.m_Raw.size(), NULL);
-    client.m_DechunkedStream.Write(c.m_Dechunked.data(), (unsigned int)c.m_Dechunked.size(), NULL);
-    client.m_Chunked = c.m_Chunked;
+    client.m_Request->m_RawStream.Write(c.m_Raw.data(), (unsigned int)c.m_Raw.size(), NULL);
+    client.m_Request->m_DechunkedStream.Write(c.m_Dechunked.data(), (unsigned int)c.m_Dechunked.size(), NULL);
+    client.m_Request->m_Chunked = c.m_Chunked;
     CImpBroxCmd cmd;
-    client.m_ContentEncoding = c.m_Encoding;
+    client.m_Request->m_ContentEncoding = c.m_Encoding;
     cmd.m_Answer = &client;
     cmd.m_Compress = c.m_Compress;
     cmd.m_Step = 0;
@@ -112,9 +112,9 @@ TEST(ResponseBody, BannerCountsDecodedBytes) {
   const std::string plain = Pattern(1500);
   CHttpClient client;
   const std::string packed = Gzip(plain);
-  client.m_RawStream.Write(packed.data(), (unsigned int)packed.size(), NULL);
+  client.m_Request->m_RawStream.Write(packed.data(), (unsigned int)packed.size(), NULL);
   CImpBroxCmd cmd;
-  client.m_ContentEncoding = "gzip";
+  client.m_Request->m_ContentEncoding = "gzip";
   cmd.m_Answer = &client;
   cmd.m_Step = 1;
   cmd.m_StepSize = 1024;

@@ -22,9 +22,9 @@ class CallbackTest : public ::testing::Test {
 };
 
 TEST_F(CallbackTest, HeadRecordsTypeDispositionAndEncoding) {
-  m_Client.m_ResponseHeaders["content-type"] = "text/html; charset=utf-8";
-  m_Client.m_ResponseHeaders["CONTENT-DISPOSITION"] = "attachment; name=n; filename=\"f.txt\"";
-  m_Client.m_ContentEncoding = "gzip";
+  m_Client.m_Request->m_ResponseHeaders["content-type"] = "text/html; charset=utf-8";
+  m_Client.m_Request->m_ResponseHeaders["CONTENT-DISPOSITION"] = "attachment; name=n; filename=\"f.txt\"";
+  m_Client.m_Request->m_ContentEncoding = "gzip";
   CapturedStdio got = RunWithStdio([&] { OnResponseHead(&m_Client, kHead, &m_Cmd); });
   EXPECT_EQ("text/html", m_Cmd.m_MediaType);
   EXPECT_EQ("n", m_Cmd.m_DispositionName);
@@ -39,7 +39,7 @@ TEST_F(CallbackTest, MissingHeadersKeepEarlierValuesButEncodingIsReplaced) {
   m_Cmd.m_DispositionName = "old";
   m_Cmd.m_DispositionFileName = "old.bin";
   CHttpClient earlier;
-  earlier.m_ContentEncoding = "gzip";
+  earlier.m_Request->m_ContentEncoding = "gzip";
   m_Cmd.m_Answer = &earlier;
   m_Cmd.m_BatchUrls.push_back("http://h/1");
   CapturedStdio got = RunWithStdio([&] { OnResponseHead(&m_Client, kHead, &m_Cmd); });
@@ -153,7 +153,7 @@ TEST_F(CallbackTest, ProgressTextsFollowOneAnotherOffATerminal) {
     cmd.m_OutputToFile = c.m_OutputToFile;
     cmd.m_Upload = c.m_Upload;
     cmd.m_Progress = c.m_Progress;
-    m_Client.m_Chunked = c.m_Chunked;
+    m_Client.m_Request->m_Chunked = c.m_Chunked;
     CapturedStdio got = RunWithStdio([&] {
       SaveConsolePosition();
       for (uint64_t done : c.m_Done) OnProgress(&m_Client, c.m_Total, done, &cmd);

@@ -66,7 +66,7 @@ std::string Gzip(const std::string& data, size_t totalSize = 0, uint32_t crcDelt
 std::string Gunzip(const std::string& data) {
   CImpBroxCmd cmd;
   CHttpClient answer;
-  answer.m_ContentEncoding = "gzip";
+  answer.m_Request->m_ContentEncoding = "gzip";
   cmd.m_Answer = &answer;
   std::string out;
   if (!DecodeBody(cmd, data.data(), (unsigned int)data.size(), &out)) return "FAILED";
@@ -195,7 +195,7 @@ TEST(DecodeBody, ChoosesTheDecoderByEncoding) {
   for (const DecodeCase& c : cases) {
     CImpBroxCmd cmd;
     CHttpClient answer;
-    answer.m_ContentEncoding = c.m_Encoding;
+    answer.m_Request->m_ContentEncoding = c.m_Encoding;
     cmd.m_Answer = &answer;
     std::string out = "untouched";
     int result = DecodeBody(cmd, c.m_Data.data(), (unsigned int)c.m_Data.size(), &out);
@@ -210,7 +210,7 @@ TEST(DecodeBody, EmptyBodyLeavesTheOutput) {
   cmd.m_Answer = &answer;
   const char* encodings[] = {"gzip", "deflate", "deflate, gzip"};
   for (const char* encoding : encodings) {
-    answer.m_ContentEncoding = encoding;
+    answer.m_Request->m_ContentEncoding = encoding;
     std::string out = "untouched";
     EXPECT_EQ(0, DecodeBody(cmd, "", 0, &out)) << encoding;
     EXPECT_EQ(0, DecodeBody(cmd, NULL, 10, &out)) << encoding;
@@ -230,7 +230,7 @@ TEST(IsCompressed, KnowsTheCodingsItCanUndo) {
   for (const auto& c : cases) {
     CImpBroxCmd cmd;
     CHttpClient answer;
-    answer.m_ContentEncoding = c.m_Encoding;
+    answer.m_Request->m_ContentEncoding = c.m_Encoding;
     cmd.m_Answer = &answer;
     EXPECT_EQ(c.m_Expected, IsCompressed(cmd)) << c.m_Encoding;
   }

@@ -121,7 +121,7 @@ TEST_P(OutputNamingTest, ChoosesThePath) {
   cmd.m_Origin = c.m_Origin;
   cmd.m_Compress = c.m_Compress;
   CHttpClient answer;
-  answer.m_ContentEncoding = c.m_Encoding;
+  answer.m_Request->m_ContentEncoding = c.m_Encoding;
   cmd.m_Answer = &answer;
 
   std::string path = "stale";
