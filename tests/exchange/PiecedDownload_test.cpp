@@ -182,7 +182,7 @@ TEST_F(PiecedDownloadTest, CompressedBodyIsKeptAsSent) {
   EXPECT_EQ(0u, length);
 }
 
-// A link is a sink: what came before the failure stays in what it points to.
+// A link is an outlet: what came before the failure stays in what it points to.
 TEST_F(PiecedDownloadTest, LinkKeepsThePartBeforeAFailure) {
   const std::string printed = "printed before\n";
   const std::string target = m_Dir.File("target");
