@@ -103,10 +103,11 @@ int CHttpClient::ChooseBodyRoute() {
   // decoding it would lose them; a coding the table lacks keeps the body as
   // it came. Either way the decoder is never asked.
   const int continues = target->ResumeFrom() > 0 && request.m_StatusCode == 206;
-  if (!m_BodyDecoder || continues || request.m_ContentCodings.empty() ||
-      !m_BodyDecoder->Begin(request.m_ContentCodings))
+  const std::vector<ContentCoding>& codings = request.m_ContentCodings.m_Codings;
+  if (!m_BodyDecoder || continues || !request.m_ContentCodings.Undoable() ||
+      !m_BodyDecoder->Begin(codings))
     return 1;
-  request.m_BodyCodings = request.m_ContentCodings;
+  request.m_BodyCodings = codings;
   // An outlet cannot be taken back: its body goes as it came to a scratch
   // file, and is decoded into the outlet once the whole of it is in.
   if (target->IsOutlet()) {

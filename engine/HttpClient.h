@@ -110,6 +110,9 @@ class CHttpClient {
   // as one comma list, without the spaces and tabs around each; empty
   // without one.
   std::string GetContentEncoding() const;
+  // That list as read once with the head: the codings to undo (empty when
+  // the body is to be kept as it came) and the -compress suffix.
+  const ContentCodingList& GetContentCodings() const;
 
   // Starts a new request value in m_Request: the last request's URL and
   // response go, and a download's file it still held is put back

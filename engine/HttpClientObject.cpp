@@ -77,3 +77,7 @@ int CHttpClient::IsSuccess() const {
 std::string CHttpClient::GetHost() const { return m_Request->m_Host; }
 
 std::string CHttpClient::GetContentEncoding() const { return m_Request->m_ContentEncoding; }
+
+const ContentCodingList& CHttpClient::GetContentCodings() const {
+  return m_Request->m_ContentCodings;
+}

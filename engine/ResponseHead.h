@@ -72,14 +72,16 @@ struct BodyFields {
   int m_LengthKnown = 1;
   // Every Content-Encoding line's value (JoinedValues): one comma list.
   std::string m_ContentEncoding;
-  // That list read once, here: the codings the body is to be undone from,
-  // in the order they were applied (ReadContentCodings); empty when it
-  // names none, or one the program cannot undo (the body then stays as it
-  // came).
-  std::vector<ContentCoding> m_ContentCodings;
-  // The file-name suffix of its outermost coding (CodingSuffix): "" when
-  // that coding is not in the table or there is none.
-  const char* m_CodingSuffix = "";
+  // That list read once (ReadContentCodings): the codings to undo and the
+  // name of a body kept as it came. Every reader of the codings takes them
+  // from here.
+  ContentCodingList m_ContentCodings;
+
+  // Sets the list and its reading together.
+  void SetContentEncoding(const std::string& list) {
+    m_ContentEncoding = list;
+    ReadContentCodings(list, &m_ContentCodings);
+  }
 };
 
 // Reads the body's framing and the connection's fate from a head that
@@ -87,7 +89,7 @@ struct BodyFields {
 // over every line, any case: "close" anywhere closes, else "keep-alive"
 // keeps; nothing announced closes, and neither does an answer older than
 // HTTP/1.1 that carries Transfer-Encoding. Content-Encoding is every line's
-// list in order, read into its codings and suffix. An answer that
+// list in order, read once into its codings. An answer that
 // never has a body (IsBodilessStatus, or one to HEAD) takes no framing from
 // its head. Transfer-Encoding is a list of codings (any case, every line):
 // chunked alone frames the body, "identity" counts as no coding, and any

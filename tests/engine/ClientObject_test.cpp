@@ -143,7 +143,7 @@ TEST(ClientObjectTest, ResetClearsResponseStateAndKeepsTheRest) {
   client.m_Request->m_ReasonPhrase = "Found";
   client.m_Request->m_ContentLength = 12;
   client.m_Request->m_KeepAlive = client.m_Request->m_Chunked = 1;
-  client.m_Request->m_ContentEncoding = "gzip";
+  client.m_Request->SetContentEncoding("gzip");
   client.m_Request->m_Location = "/elsewhere";
   client.m_Request->m_ResponseClean = 1;
   client.m_Request->m_ResponseHead = "head";
@@ -182,6 +182,7 @@ TEST(ClientObjectTest, ResetClearsResponseStateAndKeepsTheRest) {
   EXPECT_EQ(0, client.m_Request->m_KeepAlive);
   EXPECT_EQ(0, client.m_Request->m_Chunked);
   EXPECT_TRUE(client.m_Request->m_ContentEncoding.empty());
+  EXPECT_FALSE(client.GetContentCodings().Undoable());
   EXPECT_TRUE(client.m_Request->m_Location.empty());
   EXPECT_EQ(0, client.m_Request->m_ResponseClean);
   EXPECT_TRUE(client.m_Request->m_ResponseHead.empty());
