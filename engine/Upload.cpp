@@ -100,7 +100,7 @@ class CUploadBody : public CRequestBody {
 
 int CHttpClient::Upload(const char* url, const char* filePath, std::string& response) {
   Reset();
-  m_Method = HTTP_METHOD_POST;
+  m_Request->m_Method = HTTP_METHOD_POST;
   CUploadBody body(filePath);
-  return EndExchange(SendRequest(url, m_Method, body), &response);
+  return EndExchange(SendRequest(url, m_Request->m_Method, body), &response);
 }

@@ -11,7 +11,7 @@ namespace {
 
 // A link is written through only when nothing of the user's can be lost
 // behind it: a device, a pipe, or the file our own messages go to.
-int IsLinkToSink(const std::string& path) {
+int IsLinkToOutlet(const std::string& path) {
   const char* name = path.c_str();
   if (PathIsStandardOutput(name)) return 1;
   return PathGetKind(name) == PATH_FILE && !PathIsRegularFile(name);
@@ -27,7 +27,7 @@ OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outp
   if (!cmd.GetOutputPathFile(outputPath, CAnswerFacts())) return OUTPUT_INVALID;
   if (cmd.m_Upload || !cmd.m_BatchUrls.empty()) return OUTPUT_READY;
   const char* path = outputPath.c_str();
-  if (PathIsLink(path)) return IsLinkToSink(outputPath) ? OUTPUT_READY : OUTPUT_LINK_REFUSED;
+  if (PathIsLink(path)) return IsLinkToOutlet(outputPath) ? OUTPUT_READY : OUTPUT_LINK_REFUSED;
   if (resume) {
     // Locked first: a run that put the file aside between a look at the
     // path and the lock would leave it there for good.
@@ -126,8 +126,8 @@ int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd
     std::string newPath;
     cmd.GetOutputPathFile(newPath, answer);
     if (!newPath.empty() && newPath != outputPath) {
-      // FileMove never replaces what stands at newPath, and never moves a
-      // sink; a name another run holds, or whose earlier file was left
+      // FileMove never replaces what stands at newPath, and never moves an
+      // outlet; a name another run holds, or whose earlier file was left
       // aside, is never taken either.
       const OutputPrepared named = CheckOutputName(newPath);
       if (named == OUTPUT_READY && FileMove(outputPath.c_str(), newPath.c_str())) {

@@ -94,7 +94,7 @@ TEST(DownloadDecoder, BeginDecidesWhetherTheBodyIsDecoded) {
       const int refused = part && row.codedPart;
       ASSERT_EQ(refused ? 0 : 1, client.Download(server.Url("/").c_str(), path.c_str(), response,
                                                  nullptr, 0, cmd.m_Origin));
-      EXPECT_EQ(refused ? HTTP_ERR_CODED_PART : HTTP_ERR_NONE, client.m_ErrorCode);
+      EXPECT_EQ(refused ? HTTP_ERR_CODED_PART : HTTP_ERR_NONE, client.m_Request->m_ErrorCode);
       EXPECT_EQ(row.*column.expected, decoder.m_Said == 1 ? 1 : 0);
       EXPECT_EQ(0, decoder.Failed());
       // A part lands behind the old bytes, a refused one not at all; a 200
