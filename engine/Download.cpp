@@ -10,6 +10,12 @@
 
 int CHttpClient::Download(const char* url, const char* filePath, std::string& response,
                           const char* body, int bodyLen, int keepOrigin) {
+  const HttpMethod method = (body && bodyLen > 0) ? HTTP_METHOD_POST : HTTP_METHOD_GET;
+  return Download(url, filePath, response, method, body, bodyLen, keepOrigin);
+}
+
+int CHttpClient::Download(const char* url, const char* filePath, std::string& response,
+                          HttpMethod method, const char* body, int bodyLen, int keepOrigin) {
   Reset();
   if (!filePath || !m_Target.Open(filePath)) {
     m_ErrorCode = HTTP_ERR_FILE_OPERATION;
@@ -28,7 +34,6 @@ int CHttpClient::Download(const char* url, const char* filePath, std::string& re
     m_RequestOnlyHeaders.insert(HeaderMap::value_type("Range", value));
   }
 
-  const HttpMethod method = (body && bodyLen > 0) ? HTTP_METHOD_POST : HTTP_METHOD_GET;
   m_Method = method;
   const int read = SendRequest(url, method, body, bodyLen);
   // Only a 2xx body is in the file; any other went to memory, and no byte of

@@ -53,6 +53,9 @@ void CDownloadTarget::MarkUnderWay(const char* path) { InterruptSetFileUnderWay(
 int CDownloadTarget::Open(const char* path) {
   Abandon();
   if (!path || !*path) return 0;
+  // An interrupt ends the run before the open, which may wait as long as
+  // nobody reads a FIFO at the path (one that comes during that wait ends it).
+  if (InterruptRequested()) return 0;
   const int sink = PathIsLink(path);
   // A file this download creates goes with a second interrupt: a
   // half-written one would later pass for a whole one. Named before it

@@ -40,7 +40,7 @@ int OutputResponseBody(const CHttpClient& client, const CImpBroxCmd& cmd) {
   unsigned int length = 0;
   const char* body = client.GetBody(&length);
   // An empty body has nothing to decode.
-  if (IsCompressed(cmd) && !cmd.m_Compress && length > 0) {
+  if (cmd.m_Plan.m_BodyForm == BODY_DECODED && length > 0 && IsCompressed(cmd)) {
     std::string decoded;
     if (!DecodeBody(cmd, body, length, &decoded)) return 0;
     // DecodeBody keeps a body within a 32-bit count.

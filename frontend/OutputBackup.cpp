@@ -96,7 +96,8 @@ int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd
   const std::string originalPath = outputPath;
   // A file that a part continued still holds the earlier bytes: it keeps
   // its name.
-  if (cmd.m_OutputToFile && !earlier.IsAtPath()) {
+  // A pipe or a device keeps its name.
+  if (cmd.m_Plan.m_BodyPlace == BODY_TO_FILE && !earlier.IsAtPath()) {
     std::string newPath;
     cmd.GetOutputPathFile(newPath);
     if (!newPath.empty() && newPath != outputPath) {

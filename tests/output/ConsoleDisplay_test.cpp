@@ -102,6 +102,7 @@ TEST(ResponseBody, ShowsTheDecodedOrRawBody) {
     client.m_ContentEncoding = c.m_Encoding;
     cmd.m_Answer = &client;
     cmd.m_Compress = c.m_Compress;
+    cmd.m_Plan = MakeRunPlan(cmd);
     cmd.m_Step = 0;
     CapturedStdio got = RunWithStdio([&] { OutputResponseBody(client, cmd); });
     EXPECT_EQ(c.m_Expected, got.m_Output) << c.m_Label;

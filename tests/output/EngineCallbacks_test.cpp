@@ -42,6 +42,7 @@ TEST_F(CallbackTest, MissingHeadersKeepEarlierValuesButEncodingIsReplaced) {
   earlier.m_ContentEncoding = "gzip";
   m_Cmd.m_Answer = &earlier;
   m_Cmd.m_BatchUrls.push_back("http://h/1");
+  m_Cmd.m_Plan = MakeRunPlan(m_Cmd);
   CapturedStdio got = RunWithStdio([&] { OnResponseHead(&m_Client, kHead, &m_Cmd); });
   EXPECT_EQ("image/png", m_Cmd.m_MediaType);
   EXPECT_EQ("old", m_Cmd.m_DispositionName);
@@ -67,6 +68,7 @@ TEST_F(CallbackTest, HeadPrinting) {
     CImpBroxCmd cmd;
     cmd.m_Progress = c.m_Progress;
     cmd.m_Upload = c.m_Upload;
+    cmd.m_Plan = MakeRunPlan(cmd);
     CapturedStdio got = RunWithStdio([&] { OnResponseHead(&m_Client, kHead, &cmd); });
     EXPECT_EQ(c.m_Expected, got.m_Output) << c.m_Label;
   }
@@ -98,6 +100,7 @@ TEST_F(CallbackTest, DataIsStreamedOnlyUnderOriginToTheConsole) {
     cmd.m_Step = c.m_Step;
     cmd.m_StepSize = 4;
     if (c.m_Batch) cmd.m_BatchUrls.push_back("http://h/1");
+    cmd.m_Plan = MakeRunPlan(cmd);
     CapturedStdio got = RunWithStdio([&] { OnResponseData(&m_Client, "5\r\nhello", 8, &cmd); });
     EXPECT_EQ(c.m_Expected, got.m_Output) << c.m_Label;
   }
@@ -153,6 +156,7 @@ TEST_F(CallbackTest, ProgressTextsFollowOneAnotherOffATerminal) {
     cmd.m_OutputToFile = c.m_OutputToFile;
     cmd.m_Upload = c.m_Upload;
     cmd.m_Progress = c.m_Progress;
+    cmd.m_Plan = MakeRunPlan(cmd);
     m_Client.m_Chunked = c.m_Chunked;
     CapturedStdio got = RunWithStdio([&] {
       SaveConsolePosition();
@@ -166,6 +170,7 @@ TEST_F(CallbackTest, ProgressTextsFollowOneAnotherOffATerminal) {
 TEST_F(CallbackTest, HeadUnderProgressInAPipeWritesNoEscapes) {
   m_Cmd.m_OutputToFile = 1;
   m_Cmd.m_Progress = 1;
+  m_Cmd.m_Plan = MakeRunPlan(m_Cmd);
   CapturedStdio got = RunWithStdio([&] {
     OnResponseHead(&m_Client, kHead, &m_Cmd);
     OnProgress(&m_Client, 10, 5, &m_Cmd);
