@@ -64,6 +64,7 @@ void CheckHeadCallback(uint8_t flags, const std::string& head) {
   cmd.m_Host = "fuzz.test";
   cmd.m_Path = "/dl/file";
   cmd.m_BatchUrls.push_back("http://fuzz.test:80/dl/file");
+  cmd.m_Plan = MakeRunPlan(cmd);
 
   CHttpClient client;
   std::string version, status, reason;
