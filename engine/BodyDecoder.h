@@ -11,9 +11,10 @@
 
 #include "engine/ContentEncoding.h"
 
-// Takes the next block of decoded bytes (for the output file here; the
-// front end's inflaters hand theirs to the console or a pipe the same way):
-// 1 to go on, 0 when they could not be written, which stops the decoding.
+// Takes the next block of decoded bytes (for the output file, or a sink
+// from its scratch file, here; the front end feeds the same decoder a body
+// for the console the same way): 1 to go on, 0 when they could not be
+// written, which stops the decoding.
 typedef int (*BodyWriter)(void* param, const char* data, size_t length);
 
 class CBodyDecoder {

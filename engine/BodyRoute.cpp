@@ -133,9 +133,9 @@ int CHttpClient::ChooseBodyRoute() {
   // decoding it would lose them; a coding the table lacks keeps the body as
   // it came. Either way the decoder is never asked.
   const int continues = target->ResumeFrom() > 0 && m_StatusCode == 206;
-  if (!m_BodyDecoder || continues ||
-      !ReadContentCodings(GetContentEncoding(), m_BodyCodings) || m_BodyCodings.empty() ||
-      !m_BodyDecoder->Begin(m_BodyCodings)) {
+  if (!m_BodyDecoder || continues || !m_ContentCodings.Undoable()) return 1;
+  m_BodyCodings = m_ContentCodings.m_Codings;
+  if (!m_BodyDecoder->Begin(m_BodyCodings)) {
     m_BodyCodings.clear();
     return 1;
   }

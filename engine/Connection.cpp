@@ -10,6 +10,7 @@
 #include <new>
 
 #include "engine/Network.h"
+#include "engine/PortRange.h"
 #include "platform/Interrupt.h"
 
 namespace {
@@ -34,8 +35,7 @@ void PrintHandshakeFailure(SSL* ssl, int connectResult) {
 
 int ConnectToHost(const char* host, unsigned short port, SocketHandle* socket) {
   if (!host || !socket) return 0;
-  // Port 65535 is refused like port 0, before any name lookup.
-  if (port < 1 || port > 65534) return 0;
+  if (!IsConnectablePort(port)) return 0;
   uint32_t address = 0;
   int addressLength = 0;
   if (!ResolveHostIPv4(host, &address, &addressLength)) return 0;

@@ -19,7 +19,7 @@ typedef struct ssl_st SSL;
 const int kReceiveBlock = 8192;
 
 // 1 when *socket is connected to the first IPv4 address of host at port
-// (ports 1 to 65534 only), 0 otherwise; the socket stays the caller's.
+// (IsConnectablePort only), 0 otherwise; the socket stays the caller's.
 int ConnectToHost(const char* host, unsigned short port, SocketHandle* socket);
 
 // Where a connection goes and how long its sends and receives may wait.

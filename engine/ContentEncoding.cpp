@@ -1,5 +1,6 @@
 #include "engine/ContentEncoding.h"
 
+#include "engine/CommaList.h"
 #include "platform/CRuntime.h"
 
 namespace {
@@ -19,26 +20,6 @@ const CodingEntry kCodings[] = {
     {"identity", 0, CODING_GZIP, ""},
 };
 
-int IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
-
-// The entries of a comma list, each cut of the blanks around it; empty
-// entries stay, for the caller to skip.
-std::vector<std::string> SplitList(const std::string& value) {
-  std::vector<std::string> entries;
-  size_t start = 0;
-  for (;;) {
-    size_t end = value.find(',', start);
-    if (end == std::string::npos) end = value.size();
-    size_t first = start;
-    size_t last = end;
-    while (first < last && IsBlank(value[first])) ++first;
-    while (last > first && IsBlank(value[last - 1])) --last;
-    entries.push_back(value.substr(first, last - first));
-    if (end == value.size()) return entries;
-    start = end + 1;
-  }
-}
-
 // The table's entry for a name, or NULL.
 const CodingEntry* FindCoding(const std::string& name) {
   for (const CodingEntry& entry : kCodings) {
@@ -47,34 +28,29 @@ const CodingEntry* FindCoding(const std::string& name) {
   return nullptr;
 }
 
+// One entry of the list, in the order sent, into *list.
+void ReadEntry(const CodingEntry* entry, ContentCodingList* list) {
+  if (entry == nullptr) {
+    // A coding the table lacks: the body stays as it came, named for it.
+    list->m_Known = 0;
+    list->m_Suffix = "";
+    return;
+  }
+  if (!entry->m_IsCoding) return;
+  list->m_Suffix = entry->m_Suffix;
+  if (list->m_Codings.size() == kMostContentCodings) list->m_Known = 0;
+  if (list->m_Known) list->m_Codings.push_back(entry->m_Coding);
+}
+
 }  // namespace
 
-int ReadContentCodings(const std::string& value, std::vector<ContentCoding>& codings) {
-  codings.clear();
-  for (const std::string& name : SplitList(value)) {
-    if (name.empty()) continue;
-    const CodingEntry* entry = FindCoding(name);
-    if (entry == nullptr || (entry->m_IsCoding && codings.size() == kMostContentCodings)) {
-      codings.clear();
-      return 0;
-    }
-    if (entry->m_IsCoding) codings.push_back(entry->m_Coding);
+int ReadContentCodings(const std::string& value, ContentCodingList* list) {
+  *list = ContentCodingList();
+  std::vector<std::string> names;
+  SplitCommaList(value, &names);
+  for (const std::string& name : names) {
+    if (!name.empty()) ReadEntry(FindCoding(name), list);
   }
-  return 1;
-}
-
-int IsCompressedEncoding(const std::string& value) {
-  std::vector<ContentCoding> codings;
-  return ReadContentCodings(value, codings) && !codings.empty();
-}
-
-const char* CodingSuffix(const std::string& value) {
-  const std::vector<std::string> entries = SplitList(value);
-  for (size_t i = entries.size(); i-- > 0;) {
-    if (entries[i].empty()) continue;
-    const CodingEntry* entry = FindCoding(entries[i]);
-    if (entry == nullptr) return "";
-    if (entry->m_IsCoding) return entry->m_Suffix;
-  }
-  return "";
+  if (!list->m_Known) list->m_Codings.clear();
+  return list->m_Known;
 }

@@ -1,5 +1,6 @@
 #include "engine/ContentRange.h"
 
+#include "engine/DecimalDigits.h"
 #include "platform/CRuntime.h"
 
 namespace {
@@ -7,17 +8,9 @@ namespace {
 // Reads the decimal number at *p into *number, moving *p past it: 0 for no
 // digit or more than 64 bits.
 int ReadNumber(const char** p, uint64_t* number) {
-  const char* at = *p;
-  if (*at < '0' || *at > '9') return 0;
-  uint64_t value = 0;
-  for (; *at >= '0' && *at <= '9'; ++at) {
-    const uint64_t digit = static_cast<uint64_t>(*at - '0');
-    if (value > (UINT64_MAX - digit) / 10) return 0;
-    value = value * 10 + digit;
-  }
-  *number = value;
-  *p = at;
-  return 1;
+  const size_t digits = ReadDecimalDigits(*p, UINT64_MAX, number);
+  *p += digits;
+  return digits != 0 ? 1 : 0;
 }
 
 // Moves p past "bytes" and the spaces around it; NULL when it is not there.

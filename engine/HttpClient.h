@@ -212,6 +212,9 @@ class CHttpClient : public CRequestState {
   // as one comma list, without the spaces and tabs around each; empty
   // without one.
   std::string GetContentEncoding() const;
+  // That list as read once with the head: the codings to undo (empty when
+  // the body is to be kept as it came) and the -compress suffix.
+  const ContentCodingList& GetContentCodings() const;
 
   // Forgets the last request's URL and response, and puts back a download's
   // file still held by m_Target (DownloadTarget.h).

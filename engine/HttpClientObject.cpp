@@ -83,3 +83,5 @@ int CHttpClient::IsSuccess() const {
 std::string CHttpClient::GetHost() const { return m_Host; }
 
 std::string CHttpClient::GetContentEncoding() const { return m_ContentEncoding; }
+
+const ContentCodingList& CHttpClient::GetContentCodings() const { return m_ContentCodings; }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/CommaList.h"
+#include "engine/DecimalDigits.h"
 #include "engine/TextTrim.h"
 #include "platform/CRuntime.h"
 
@@ -12,12 +14,13 @@ int IsDigit(char c) { return c >= '0' && c <= '9'; }
 // "HTTP/" digit "." digit, a space, three digits, then a space or the end.
 int ReadStatusLine(const std::string& line, ParsedHead* head) {
   if (line.size() < 12 || line.compare(0, 5, "HTTP/") != 0 || !IsDigit(line[5]) ||
-      line[6] != '.' || !IsDigit(line[7]) || line[8] != ' ' || !IsDigit(line[9]) ||
-      !IsDigit(line[10]) || !IsDigit(line[11]))
+      line[6] != '.' || !IsDigit(line[7]) || line[8] != ' ')
     return 0;
+  uint64_t status = 0;
+  if (ReadDecimalDigits(line.c_str() + 9, 999, &status) != 3) return 0;
   if (line.size() > 12 && line[12] != ' ') return 0;
   head->m_Version = line.substr(0, 8);
-  head->m_StatusCode = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
+  head->m_StatusCode = static_cast<int>(status);
   head->m_Reason = line.size() > 13 ? line.substr(13) : std::string();
   return 1;
 }
@@ -120,16 +123,7 @@ int ListValues(const ParsedHead& head, const char* name, std::vector<std::string
   for (const HeadField& field : head.m_Fields) {
     if (StrICmp(field.m_Name.c_str(), name) != 0) continue;
     found = 1;
-    size_t start = 0;
-    for (;;) {
-      const size_t comma = field.m_Value.find(',', start);
-      std::string element(field.m_Value, start,
-                          comma == std::string::npos ? std::string::npos : comma - start);
-      TrimText(element, " \t");
-      elements->push_back(element);
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
+    SplitCommaList(field.m_Value, elements);
   }
   return found;
 }
@@ -200,15 +194,10 @@ namespace {
 
 // A Content-Length element: decimal digits only, within 63 bits.
 int ReadLength(const std::string& text, int64_t* number) {
-  if (text.empty()) return 0;
-  int64_t result = 0;
-  for (const char c : text) {
-    if (!IsDigit(c)) return 0;
-    const int64_t digit = c - '0';
-    if (result > (INT64_MAX - digit) / 10) return 0;
-    result = result * 10 + digit;
-  }
-  *number = result;
+  uint64_t value = 0;
+  const size_t digits = ReadDecimalDigits(text.c_str(), INT64_MAX, &value);
+  if (digits == 0 || digits != text.size()) return 0;
+  *number = static_cast<int64_t>(value);
   return 1;
 }
 
@@ -274,7 +263,7 @@ int ReadBodyFields(const ParsedHead& head, HttpMethod method, BodyFields* fields
                    HttpError* error) {
   *fields = BodyFields();
   fields->m_KeepAlive = KeepsConnection(head);
-  fields->m_ContentEncoding = JoinedValues(head, "Content-Encoding");
+  fields->SetContentEncoding(JoinedValues(head, "Content-Encoding"));
 
   // Such an answer ends at its empty line: a length or coding in its head
   // speaks of another answer (a 304's of the 200 it stands for, a HEAD's of

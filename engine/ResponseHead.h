@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ContentEncoding.h"
 #include "engine/HeaderMap.h"
 #include "engine/HttpTypes.h"
 
@@ -71,6 +72,16 @@ struct BodyFields {
   int m_LengthKnown = 1;
   // Every Content-Encoding line's value (JoinedValues): one comma list.
   std::string m_ContentEncoding;
+  // That list read once (ReadContentCodings): the codings to undo and the
+  // name of a body kept as it came. Every reader of the codings takes them
+  // from here.
+  ContentCodingList m_ContentCodings;
+
+  // Sets the list and its reading together.
+  void SetContentEncoding(const std::string& list) {
+    m_ContentEncoding = list;
+    ReadContentCodings(list, &m_ContentCodings);
+  }
 };
 
 // Reads the body's framing and the connection's fate from a head that
@@ -78,7 +89,7 @@ struct BodyFields {
 // over every line, any case: "close" anywhere closes, else "keep-alive"
 // keeps; nothing announced closes, and neither does an answer older than
 // HTTP/1.1 that carries Transfer-Encoding. Content-Encoding is every line's
-// list in order. An answer that
+// list in order, read once into its codings. An answer that
 // never has a body (IsBodilessStatus, or one to HEAD) takes no framing from
 // its head. Transfer-Encoding is a list of codings (any case, every line):
 // chunked alone frames the body, "identity" counts as no coding, and any

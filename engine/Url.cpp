@@ -1,5 +1,7 @@
 #include "engine/Url.h"
 
+#include "engine/DecimalDigits.h"
+#include "engine/PortRange.h"
 #include "platform/CRuntime.h"
 
 namespace {
@@ -55,10 +57,9 @@ void SplitAuthority(const std::string& rest, std::string* authority, std::string
 }
 
 // The last colon decides the port, so user information with a colon in
-// front of the host stays part of the host text. Only digits naming 1 to
-// 65535 are a port: any other text, cut to fit, would connect somewhere
-// nobody asked for (0 then, *port untouched). An empty one keeps the
-// scheme's port.
+// front of the host stays part of the host text. Only digits naming a port
+// number (IsPortNumber) are a port (0 otherwise, *port untouched). An empty
+// one keeps the scheme's port.
 int SplitPort(const std::string& authority, std::string* hostText, unsigned short* port) {
   const std::string::size_type colon = authority.rfind(':');
   if (colon == std::string::npos) {
@@ -68,13 +69,10 @@ int SplitPort(const std::string& authority, std::string* hostText, unsigned shor
   *hostText = authority.substr(0, colon);
   const std::string portText = authority.substr(colon + 1);
   if (portText.empty()) return 1;
-  unsigned int value = 0;
-  for (const char digit : portText) {
-    if (digit < '0' || digit > '9') return 0;
-    value = value * 10 + static_cast<unsigned int>(digit - '0');
-    if (value > 65535) return 0;
-  }
-  if (value == 0) return 0;
+  uint64_t value = 0;
+  if (ReadDecimalDigits(portText.c_str(), kHighestPort, &value) != portText.size() ||
+      !IsPortNumber(value))
+    return 0;
   if (port) *port = static_cast<unsigned short>(value);
   return 1;
 }

@@ -3,28 +3,11 @@
 #include <string>
 
 #include "engine/PathSegment.h"
-#include "engine/Url.h"
 #include "frontend/BatchLimits.h"
 #include "frontend/ImpBroxCmd.h"
 #include "platform/CRuntime.h"
 
 namespace {
-
-// The port the batch base carries. When "-ssl" put "https://" in front of a
-// URL written without a port, m_Port still holds 80 from the URL as written,
-// while a single request of the same text connects to 443; splitting the
-// final URL text again gives the port the single request would use, and the
-// same port as m_Port in every other case.
-unsigned short BatchPort(const std::string& url, unsigned short port, int useHttps) {
-  if (!useHttps) return port;
-  std::string scheme;
-  std::string host;
-  std::string path;
-  unsigned short urlPort = 0;
-  int urlTls = 0;
-  if (ParseUrl(url.c_str(), scheme, &host, &path, &urlPort, &urlTls) && urlTls) return urlPort;
-  return port;
-}
 
 // A range in a URL path's last segment: directory "/" prefix "[lo-hi]" suffix.
 struct BatchRange {
@@ -68,7 +51,7 @@ int FindBatchRange(const std::string& path, BatchRange* range) {
 
 }  // namespace
 
-int CImpBroxCmd::ExpandBatchUrls(int useHttps) {
+int CImpBroxCmd::ExpandBatchUrls() {
   m_BatchUrls.clear();
   m_BatchTooLarge = 0;
   if (!m_OutputToFile) return 0;
@@ -82,8 +65,8 @@ int CImpBroxCmd::ExpandBatchUrls(int useHttps) {
   // overflows nor loops.
   const int64_t count = static_cast<int64_t>(range.m_High) - range.m_Low + 1;
   char portText[16];
-  snprintf(portText, sizeof(portText), ":%d", static_cast<int>(BatchPort(m_Url, m_Port, useHttps)));
-  const std::string base = std::string(useHttps ? "https://" : "http://") + m_Host + portText;
+  snprintf(portText, sizeof(portText), ":%d", static_cast<int>(m_Port));
+  const std::string base = std::string(m_UseTls ? "https://" : "http://") + m_Host + portText;
 
   const int64_t longestNumber = range.m_Width > 10 ? static_cast<int64_t>(range.m_Width) : 10;
   const int64_t urlBytes = static_cast<int64_t>(base.size() + range.m_Directory.size() + 1 +

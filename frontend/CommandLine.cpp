@@ -23,13 +23,14 @@ int WantsUsage(CArgParse& args) {
   return args.GetOption("-help", unused, 1) || args.GetOption("-?", unused, 1) ? 1 : 0;
 }
 
-// Splits the first argument into host, path and port; *useTls says whether
-// its scheme asks for TLS.
-int ReadUrl(CImpBroxCmd& cmd, int* useTls) {
-  cmd.m_Url = cmd.m_ArgParse.m_Args[0];
-  std::string scheme;
-  if (!ParseUrl(cmd.m_Url.c_str(), scheme, &cmd.m_Host, &cmd.m_Path, &cmd.m_Port, useTls)) {
-    printf("Error : URL(%s) is not valid.\r\n", cmd.m_Url.c_str());
+// The first argument becomes the run's URL: "-ssl" turns one written
+// without a scheme into an https one first, so the URL is split once, as
+// it will be requested. The message names the URL as written.
+int ReadUrl(CImpBroxCmd& cmd, int useSsl) {
+  const std::string& written = cmd.m_ArgParse.m_Args[0];
+  const int addScheme = useSsl && written.find("://") == std::string::npos;
+  if (!cmd.SetUrl(addScheme ? "https://" + written : written)) {
+    printf("Error : URL(%s) is not valid.\r\n", written.c_str());
     return 0;
   }
   return 1;
@@ -57,8 +58,8 @@ int ReadOptions(CImpBroxCmd& cmd) {
 }
 
 // Expands a batch range and makes sure its target directory exists.
-int PrepareBatch(CImpBroxCmd& cmd, int batchHttps) {
-  if (cmd.ExpandBatchUrls(batchHttps)) {
+int PrepareBatch(CImpBroxCmd& cmd) {
+  if (cmd.ExpandBatchUrls()) {
     if (!cmd.m_BatchDir.empty() && !IsDirExist(cmd.m_BatchDir.c_str())) {
       if (!DirCreate(cmd.m_BatchDir.c_str())) {
         printf("Error: output path not exist.\r\n");
@@ -190,20 +191,20 @@ int CImpBroxCmd::ParseCommandLine(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
-  int useTls = 0;
-  if (!ReadUrl(*this, &useTls)) return 0;
+  // Reading the options prints nothing, so the URL check that needs "-ssl"
+  // still gives the first message.
   const int useSsl = ReadOptions(*this);
-
-  // "-ssl" turns a URL written without a scheme into an https one.
-  int batchHttps = useTls;
-  if (useSsl && m_Url.find("://") == std::string::npos) {
-    m_Url = "https://" + m_Url;
-    batchHttps = 1;
-  }
-  if (!PrepareBatch(*this, batchHttps)) return 0;
+  if (!ReadUrl(*this, useSsl)) return 0;
+  if (!PrepareBatch(*this)) return 0;
   if (m_Upload && !CheckUploadFile(*this)) return 0;
   if (!LoadRequestData(*this)) return 0;
   m_Plan = MakeRunPlan(*this);
   if (!CheckRequestHeaders(*this)) return 0;
   return m_Plan.m_Operation != RUN_UPLOAD || CopyUploadSource(*this);
+}
+
+int CImpBroxCmd::SetUrl(const std::string& url) {
+  m_Url = url;
+  std::string scheme;
+  return ParseUrl(m_Url.c_str(), scheme, &m_Host, &m_Path, &m_Port, &m_UseTls);
 }

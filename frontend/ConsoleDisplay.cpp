@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/HttpClient.h"
-#include "frontend/InflateInMemory.h"
 #include "frontend/ImpBroxCmd.h"
+#include "frontend/InflateInMemory.h"
 #include "platform/Console.h"
 #include "platform/Interrupt.h"
 
@@ -39,10 +39,13 @@ void OutputStepByStep(unsigned int length, const char* data, int step, unsigned 
 int OutputResponseBody(const CHttpClient& client, const CImpBroxCmd& cmd) {
   unsigned int length = 0;
   const char* body = client.GetBody(&length);
-  // An empty body has nothing to decode.
-  if (cmd.m_Plan.m_BodyForm == BODY_DECODED && length > 0 && IsCompressed(cmd)) {
+  // The decoder that a download's body goes through takes this one too, or
+  // declines it (-compress). An empty body has nothing to decode.
+  CBodyDecoder* decoder = client.m_BodyDecoder;
+  const ContentCodingList& codings = client.GetContentCodings();
+  if (length > 0 && decoder != NULL && codings.Undoable() && decoder->Begin(codings.m_Codings)) {
     std::string decoded;
-    if (!DecodeBody(cmd, body, length, &decoded)) return 0;
+    if (!DecodeBody(*decoder, body, length, &decoded)) return 0;
     // DecodeBody keeps a body within a 32-bit count.
     OutputStepByStep(static_cast<unsigned int>(decoded.size()), decoded.data(), cmd.m_Step,
                      cmd.m_StepSize);

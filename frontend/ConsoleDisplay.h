@@ -6,11 +6,12 @@
 class CHttpClient;
 class CImpBroxCmd;
 
-// Shows the client's body (de-chunked when chunked), its codings undone when
-// the recorded Content-Encoding lists only codings the program knows
-// (IsCompressed) and -compress was not given.
-// 1 when it was shown; 0 for a body that does not inflate, of which
-// nothing is shown.
+// Shows the client's body (de-chunked when chunked), its codings undone
+// when the answer's Content-Encoding lists only codings the program knows
+// and the client's decoder (m_BodyDecoder, the one downloads go through)
+// takes them: it declines under -compress, and without one the body is
+// shown as it came. 1 when it was shown; 0 for a body that does not
+// decode, of which nothing is shown.
 int OutputResponseBody(const CHttpClient& client, const CImpBroxCmd& cmd);
 
 // Writes length bytes to standard output in pieces of stepSize bytes. With a

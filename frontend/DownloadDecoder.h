@@ -1,5 +1,6 @@
-// Decoding a downloaded body on its way to the file, as it arrives: the
-// front end's decoder for the engine's downloads.
+// The front end's one decoder of coded bodies: a download's on its way to
+// its file as it arrives, a sink's from its scratch file at commit (both
+// driven by the engine), and the console's from memory (InflateInMemory.h).
 #ifndef ZELVORA_FRONTEND_DOWNLOADDECODER_H
 #define ZELVORA_FRONTEND_DOWNLOADDECODER_H
 
@@ -16,9 +17,8 @@ class CDownloadDecoder : public CBodyDecoder {
   // cmd must outlive the decoder; its options are read at every Begin.
   explicit CDownloadDecoder(const CImpBroxCmd& cmd);
 
-  // 1 for every body the client offers (its codings all undone in turn),
-  // unless -compress keeps the bytes as received. Under -origin the client
-  // never asks (keepOrigin).
+  // 1 for every body offered (its codings all undone in turn), unless
+  // -compress keeps the bytes as received. Under -origin nothing is offered.
   int Begin(const std::vector<ContentCoding>& codings) override;
   int Decode(const char* data, size_t length, BodyWriter write, void* param) override;
   int End() override;

@@ -6,10 +6,8 @@
 #include <string>
 
 #include "engine/HttpClient.h"
-#include "engine/ResponseHead.h"
 #include "frontend/ConsoleDisplay.h"
 #include "frontend/ImpBroxCmd.h"
-#include "frontend/OutputNaming.h"
 #include "platform/Console.h"
 
 ConsoleInfo g_ConsoleInfo = {0, 0};
@@ -35,16 +33,8 @@ void SaveConsolePosition() { g_ConsoleInfo.m_Saved = ConsoleSaveCursor(); }
 void OnResponseHead(CHttpClient* client, const char* headText, void* param) {
   CImpBroxCmd* cmd = static_cast<CImpBroxCmd*>(param);
   if (client == NULL || cmd == NULL) return;
-  std::string value;
-  if (GetHeaderValue("Content-Type", value, client->m_ResponseHeaders)) {
-    ParseContentType(value.c_str(), *cmd);
-  }
-  value.clear();
-  if (GetHeaderValue("Content-Disposition", value, client->m_ResponseHeaders)) {
-    ParseContentDisposition(value.c_str(), *cmd);
-  }
-  // The coding list stays with the client; naming and decoding read it there.
-  cmd->m_Answer = client;
+  // What the answer says stays with the client: the drivers read it there
+  // once the operation is over.
   const CRunPlan& plan = cmd->m_Plan;
   if (!plan.m_ShowHead) return;
   // Ends the line on which the upload's progress text stood.

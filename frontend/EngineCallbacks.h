@@ -39,9 +39,9 @@ void EndProgressLine();
 // standard output is not a terminal.
 void SaveConsolePosition();
 
-// Records media type and disposition of the response in the driver
-// (param), and the client as the one whose answer is current (its coding
-// list is read there), and in a single request prints the head.
+// In a single request prints the head (param: the driver). It records
+// nothing: what the answer says is read from the client afterwards
+// (AnswerFacts.h).
 void OnResponseHead(CHttpClient* client, const char* headText, void* param);
 
 // Streams a raw body piece to the console when the plan says so: under

@@ -1,6 +1,6 @@
 // The command driver: everything the command line asked for, the request
-// headers and post data, the batch URL list, and what is known of the
-// current response.
+// headers and post data and the batch URL list. What an answer says is not
+// kept here: it is read from the client (AnswerFacts.h).
 #ifndef ZELVORA_FRONTEND_IMPBROXCMD_H
 #define ZELVORA_FRONTEND_IMPBROXCMD_H
 
@@ -12,7 +12,7 @@
 #include "frontend/RunPlan.h"
 #include "platform/FileOwner.h"
 
-class CHttpClient;
+struct CAnswerFacts;
 
 class CImpBroxCmd {
  public:
@@ -25,12 +25,17 @@ class CImpBroxCmd {
   // Returns 1 when the run goes on; 0 when it ends here, after the usage text
   // or one "Error..." line has been printed.
   int ParseCommandLine(int argc, char** argv);
-  // With "-O" (that exact case) and a last path segment holding a range
-  // "[lo-hi]" (lo <= hi, lo no wider than hi), fills m_BatchUrls
-  // with one URL per number (zero-padded to lo's width) and returns 1.
-  // Otherwise returns 0 with the list empty; m_BatchTooLarge then says
-  // whether the range was over the limits of BatchLimits.h.
-  int ExpandBatchUrls(int useHttps);
+  // Makes url the run's URL: m_Url, and its parts m_Host, m_Path, m_Port and
+  // m_UseTls split from it (ParseUrl), the one place the front end splits
+  // it. 0 when url is no usable URL; the parts are then not to be read.
+  int SetUrl(const std::string& url);
+  // With "-O" (that exact case) and a last path segment of m_Path holding a
+  // range "[lo-hi]" (lo <= hi, lo no wider than hi), fills m_BatchUrls with
+  // one URL per number (zero-padded to lo's width), each on m_Host and
+  // m_Port with the scheme of m_UseTls, the port always written, and
+  // returns 1. Otherwise returns 0 with the list empty; m_BatchTooLarge then
+  // says whether the range was over the limits of BatchLimits.h.
+  int ExpandBatchUrls();
   // Loads the file named by m_PostDataString into m_PostDataBuffer and
   // m_PostDataLength (an empty file: empty and 0). Returns 0, with empty and
   // 0, when the file is missing, over INT_MAX bytes or cannot be read.
@@ -45,18 +50,18 @@ class CImpBroxCmd {
   // The first line whose name is not a token is kept in m_BadHeadLine.
   void ParseHeadData();
   // Get: the path the body is stored under (what main and the driver use):
-  // MakeOutputPathFile, then ".origin" with "-origin", or ".gzip" /
-  // ".deflate" with "-compress" and that Content-Encoding.
-  int GetOutputPathFile(std::string& pathFile);
+  // MakeOutputPathFile, then ".origin" with "-origin", or with "-compress"
+  // the suffix of the answer's outermost coding (".gzip", ".deflate").
+  // answer: the facts of the answer (ReadAnswerFacts), empty ones before
+  // any answer.
+  int GetOutputPathFile(std::string& pathFile, const CAnswerFacts& answer);
   // Make: the path as named, before the marks of how the body was kept that
   // GetOutputPathFile adds. The "-o" path (a bare name in the program's
   // directory), or inside the "-o" directory (or the program's) a name from
-  // Content-Disposition, the URL's last segment or the host. Returns 0 when
-  // the "-o" path is neither a directory nor a usable file path.
-  int MakeOutputPathFile(std::string& pathFile);
-  // The Content-Encoding list of the answer m_Answer holds (its client
-  // keeps it, the one place it is kept); empty before any answer.
-  std::string AnswerEncoding() const;
+  // the answer's Content-Disposition, the URL's last segment or the host.
+  // Returns 0 when the "-o" path is neither a directory nor a usable file
+  // path.
+  int MakeOutputPathFile(std::string& pathFile, const CAnswerFacts& answer);
 
   int m_OutputToFile;
   int m_Upload;
@@ -75,13 +80,14 @@ class CImpBroxCmd {
   std::string m_UploadPath;
   std::string m_PostDataString;
   std::string m_HeadDataString;
+  // The URL the run requests ("-ssl" applied) and its parts, set together
+  // by SetUrl; the drivers hand m_Url to the engine.
   std::string m_Url;
   std::string m_Host;
   std::string m_Path;
-  std::string m_MediaType;
-  std::string m_DispositionName;
-  std::string m_DispositionFileName;
   unsigned short m_Port;
+  // 1 when m_Url's scheme is https.
+  int m_UseTls;
   // The bytes of the post data file, see LoadPostDataFile; the length is
   // m_PostDataBuffer's size, kept as the count the drivers send.
   std::string m_PostDataBuffer;
@@ -103,10 +109,6 @@ class CImpBroxCmd {
   // FIFO, a file under /proc): copied to their end by ParseCommandLine into
   // a nameless temporary file, which the upload reads; none otherwise.
   CFileOwner m_UploadCopy;
-  // The client whose last answer is the current response, set by the head
-  // callback; NULL before any answer. Naming and decoding read its coding
-  // list through AnswerEncoding.
-  const CHttpClient* m_Answer;
 };
 
 #endif

@@ -2,11 +2,8 @@
 
 #include <cstdint>
 #include <new>
-#include <vector>
 
-#include "engine/ContentEncoding.h"
-#include "frontend/ImpBroxCmd.h"
-#include "frontend/Inflater.h"
+#include "engine/BodyDecoder.h"
 
 namespace {
 
@@ -24,19 +21,11 @@ int AppendToString(void* param, const char* data, size_t length) {
 
 }  // namespace
 
-int IsCompressed(const CImpBroxCmd& cmd) { return IsCompressedEncoding(cmd.AnswerEncoding()); }
-
-int DecodeBody(const CImpBroxCmd& cmd, const char* data, unsigned int length,
+int DecodeBody(CBodyDecoder& decoder, const char* data, unsigned int length,
                std::string* decoded) {
   if (decoded == NULL || data == NULL || length == 0) return 0;
-  std::vector<ContentCoding> codings;
-  if (!ReadContentCodings(cmd.AnswerEncoding(), codings) || codings.empty()) return 0;
   std::string out;
-  CInflateChain inflaters;
-  inflaters.Begin(codings);
-  if (inflaters.Feed(data, length, AppendToString, &out) != INFLATE_OK ||
-      inflaters.Finish() != INFLATE_OK)
-    return 0;
+  if (!decoder.Decode(data, length, AppendToString, &out) || !decoder.End()) return 0;
   decoded->swap(out);
   return 1;
 }

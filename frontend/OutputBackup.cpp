@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/EarlierFile.h"
+#include "frontend/AnswerFacts.h"
 #include "frontend/ImpBroxCmd.h"
 #include "platform/FileSystem.h"
 
@@ -22,7 +23,8 @@ OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outp
                                  CEarlierFile& earlier) {
   outputPath.clear();
   if (!cmd.m_OutputToFile) return OUTPUT_READY;
-  if (!cmd.GetOutputPathFile(outputPath)) return OUTPUT_INVALID;
+  // No answer yet: the name comes from the command line alone.
+  if (!cmd.GetOutputPathFile(outputPath, CAnswerFacts())) return OUTPUT_INVALID;
   if (cmd.m_Upload || !cmd.m_BatchUrls.empty()) return OUTPUT_READY;
   const char* path = outputPath.c_str();
   if (PathIsLink(path)) return IsLinkToSink(outputPath) ? OUTPUT_READY : OUTPUT_LINK_REFUSED;
@@ -92,14 +94,15 @@ void PrintNameNotUsable(const std::string& newPath, const std::string& earlierPa
 
 }  // namespace
 
-int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd& cmd) {
+int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd& cmd,
+                     const CAnswerFacts& answer) {
   const std::string originalPath = outputPath;
   // A file that a part continued still holds the earlier bytes: it keeps
   // its name.
   // A pipe or a device keeps its name.
   if (cmd.m_Plan.m_BodyPlace == BODY_TO_FILE && !earlier.IsAtPath()) {
     std::string newPath;
-    cmd.GetOutputPathFile(newPath);
+    cmd.GetOutputPathFile(newPath, answer);
     if (!newPath.empty() && newPath != outputPath) {
       // FileMove never replaces what stands at newPath, and never moves a sink.
       if (FileMove(outputPath.c_str(), newPath.c_str())) {

@@ -16,6 +16,7 @@
 
 class CEarlierFile;
 class CImpBroxCmd;
+struct CAnswerFacts;
 
 enum OutputPrepared {
   OUTPUT_READY,         // go on with the request
@@ -48,7 +49,8 @@ int PutEarlierFileBack(CEarlierFile& earlier);
 void PrintEarlierFileKept(const CEarlierFile& earlier);
 
 // After a 2xx download into outputPath: moves the file to the name the
-// response suggests (GetOutputPathFile; a sink, and a file that a part
+// answer suggests (GetOutputPathFile with answer, the facts of that 2xx
+// answer; a sink, and a file that a part
 // continued, are never moved) and settles the earlier file: dropped when
 // the body took its name, brought back when the body went elsewhere. 1
 // with outputPath naming the file that holds the body. When the suggested
@@ -59,6 +61,7 @@ void PrintEarlierFileKept(const CEarlierFile& earlier);
 // is 0 too, after a line naming where it is kept, when the earlier file
 // cannot be brought back; an earlier file that cannot be dropped behind a
 // body that took its name is named in a line, and the result is 1.
-int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd& cmd);
+int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd& cmd,
+                     const CAnswerFacts& answer);
 
 #endif

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/ContentEncoding.h"
 #include "engine/DownloadTarget.h"
 #include "engine/PathSegment.h"
+#include "frontend/AnswerFacts.h"
 #include "frontend/ArgParse.h"
 #include "frontend/ImpBroxCmd.h"
 #include "frontend/PathCheck.h"
@@ -27,9 +27,9 @@ const SubtypeExt kSubtypeExts[] = {
     {"x-jpg", ".jpeg"}, {"tiff", ".tiff"},   {"tif", ".tiff"},
 };
 
-typedef void (*PartWorker)(CImpBroxCmd& cmd, char* part);
+typedef void (*PartWorker)(CAnswerFacts& answer, char* part);
 
-void ParseHeaderParts(const char* value, CImpBroxCmd& cmd, PartWorker worker) {
+void ParseHeaderParts(const char* value, CAnswerFacts& answer, PartWorker worker) {
   if (value == NULL) return;
   // The workers cut their part in place; the header's own text stays.
   std::string copy(value);
@@ -38,7 +38,7 @@ void ParseHeaderParts(const char* value, CImpBroxCmd& cmd, PartWorker worker) {
     char* cut = strchr(part, ';');
     if (cut != NULL) *cut = '\0';
     TrimChar(part, ' ');
-    worker(cmd, part);
+    worker(answer, part);
     if (cut == NULL) break;
     part = cut + 1;
   }
@@ -46,13 +46,13 @@ void ParseHeaderParts(const char* value, CImpBroxCmd& cmd, PartWorker worker) {
 
 }  // namespace
 
-void ParseContentTypeItem(CImpBroxCmd& cmd, char* part) {
+void ParseContentTypeItem(CAnswerFacts& answer, char* part) {
   if (part == NULL || *part == '\0') return;
   if (strchr(part, '=') != NULL) return;
-  cmd.m_MediaType = part;
+  answer.m_MediaType = part;
 }
 
-void ParseContentDispositionItem(CImpBroxCmd& cmd, char* part) {
+void ParseContentDispositionItem(CAnswerFacts& answer, char* part) {
   if (part == NULL || *part == '\0') return;
   char* equals = strchr(part, '=');
   if (equals == NULL) return;
@@ -61,24 +61,24 @@ void ParseContentDispositionItem(CImpBroxCmd& cmd, char* part) {
   TrimChar(value, ' ');
   TrimChar(value, '"');
   if (StrICmp(part, "name") == 0) {
-    cmd.m_DispositionName = value;
+    answer.m_DispositionName = value;
   } else if (StrICmp(part, "filename") == 0) {
-    cmd.m_DispositionFileName = value;
+    answer.m_DispositionFileName = value;
   }
 }
 
-int ParseContentType(const char* value, CImpBroxCmd& cmd) {
-  ParseHeaderParts(value, cmd, ParseContentTypeItem);
+int ParseContentType(const char* value, CAnswerFacts& answer) {
+  ParseHeaderParts(value, answer, ParseContentTypeItem);
   return 1;
 }
 
-int ParseContentDisposition(const char* value, CImpBroxCmd& cmd) {
-  ParseHeaderParts(value, cmd, ParseContentDispositionItem);
+int ParseContentDisposition(const char* value, CAnswerFacts& answer) {
+  ParseHeaderParts(value, answer, ParseContentDispositionItem);
   return 1;
 }
 
-std::string GetExtByContentType(const CImpBroxCmd& cmd) {
-  const std::string& media = cmd.m_MediaType;
+std::string GetExtByContentType(const CAnswerFacts& answer) {
+  const std::string& media = answer.m_MediaType;
   size_t slash = media.find('/');
   std::string subtype = (slash != std::string::npos && slash > 0) ? media.substr(slash + 1) : media;
   for (const SubtypeExt& entry : kSubtypeExts) {
@@ -110,18 +110,18 @@ namespace {
 // earlier file's aside name, a side file's): a file under the aside name
 // would stop every later run as one left by a killed run, and the download
 // itself may hold either name while the body is settled.
-std::string NameFromResponse(const CImpBroxCmd& cmd) {
-  std::string fileName = CleanResponseFileName(cmd.m_DispositionFileName);
+std::string NameFromResponse(const CAnswerFacts& answer) {
+  std::string fileName = CleanResponseFileName(answer.m_DispositionFileName);
   if (!fileName.empty() && !IsDownloadOwnName(fileName)) return fileName;
-  std::string name = CleanResponseFileName(cmd.m_DispositionName);
-  if (!name.empty()) name += GetExtByContentType(cmd);
+  std::string name = CleanResponseFileName(answer.m_DispositionName);
+  if (!name.empty()) name += GetExtByContentType(answer);
   if (!name.empty() && !IsDownloadOwnName(name)) return name;
   return std::string();
 }
 
 // The name the URL gives: its last path segment (one that starts with its
 // only dot gets the media type's extension too), else the host + ".html".
-std::string NameFromUrl(const CImpBroxCmd& cmd) {
+std::string NameFromUrl(const CImpBroxCmd& cmd, const CAnswerFacts& answer) {
   std::string host = cmd.m_Host;
   ReplaceReservedChars(host);
   std::string segment;
@@ -129,13 +129,13 @@ std::string NameFromUrl(const CImpBroxCmd& cmd) {
   ReplaceReservedChars(segment);
   // "." and ".." name directories, not files.
   if (segment.empty() || segment == "." || segment == "..") return host + ".html";
-  if (segment.rfind('.') == 0) return segment + GetExtByContentType(cmd);
+  if (segment.rfind('.') == 0) return segment + GetExtByContentType(answer);
   return segment;
 }
 
 }  // namespace
 
-int CImpBroxCmd::MakeOutputPathFile(std::string& pathFile) {
+int CImpBroxCmd::MakeOutputPathFile(std::string& pathFile, const CAnswerFacts& answer) {
   pathFile = m_OutputPath;
   std::string dir = m_ArgParse.GetModuleDir();
   if (!m_OutputPath.empty()) {
@@ -146,18 +146,18 @@ int CImpBroxCmd::MakeOutputPathFile(std::string& pathFile) {
       return ResolvePathFile(m_OutputPath, dir, &pathFile);
     }
   }
-  std::string name = NameFromResponse(*this);
-  if (name.empty()) name = NameFromUrl(*this);
+  std::string name = NameFromResponse(answer);
+  if (name.empty()) name = NameFromUrl(*this, answer);
   pathFile = JoinPath(dir, name);
   return 1;
 }
 
-int CImpBroxCmd::GetOutputPathFile(std::string& pathFile) {
-  if (!MakeOutputPathFile(pathFile)) return 0;
+int CImpBroxCmd::GetOutputPathFile(std::string& pathFile, const CAnswerFacts& answer) {
+  if (!MakeOutputPathFile(pathFile, answer)) return 0;
   if (m_Origin) {
     pathFile += ".origin";
     return 1;
   }
-  if (m_Compress) pathFile += CodingSuffix(AnswerEncoding());
+  if (m_Compress) pathFile += answer.m_ContentCodings.m_Suffix;
   return 1;
 }

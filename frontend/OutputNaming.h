@@ -7,24 +7,24 @@
 
 #include <string>
 
-class CImpBroxCmd;
+struct CAnswerFacts;
 
 // Splits a Content-Type value at every ";" and records its media type (the
-// last part without "=") in cmd.m_MediaType. Returns 1.
-int ParseContentType(const char* value, CImpBroxCmd& cmd);
+// last part without "=") in answer.m_MediaType. Returns 1.
+int ParseContentType(const char* value, CAnswerFacts& answer);
 // One blank-trimmed part of a Content-Type value.
-void ParseContentTypeItem(CImpBroxCmd& cmd, char* part);
+void ParseContentTypeItem(CAnswerFacts& answer, char* part);
 
 // Splits a Content-Disposition value at every ";" and records its "name" and
-// "filename" parameters in cmd.m_DispositionName and cmd.m_DispositionFileName,
-// as sent. Returns 1.
-int ParseContentDisposition(const char* value, CImpBroxCmd& cmd);
+// "filename" parameters in answer.m_DispositionName and
+// answer.m_DispositionFileName, as sent. Returns 1.
+int ParseContentDisposition(const char* value, CAnswerFacts& answer);
 // One blank-trimmed part of a Content-Disposition value; may cut it at "=".
-void ParseContentDispositionItem(CImpBroxCmd& cmd, char* part);
+void ParseContentDispositionItem(CAnswerFacts& answer, char* part);
 
-// The extension for the subtype of cmd.m_MediaType (".png", ".html", ...), or
-// the empty string.
-std::string GetExtByContentType(const CImpBroxCmd& cmd);
+// The extension for the subtype of answer.m_MediaType (".png", ".html", ...),
+// or the empty string.
+std::string GetExtByContentType(const CAnswerFacts& answer);
 
 // A name sent by the server made safe to use inside the target directory:
 // only the text after its last "/" or "\", reserved characters and control

@@ -4,6 +4,7 @@
 
 #include "engine/EarlierFile.h"
 #include "engine/HttpClient.h"
+#include "frontend/AnswerFacts.h"
 #include "frontend/ConsoleDisplay.h"
 #include "frontend/EngineCallbacks.h"
 #include "frontend/ErrorText.h"
@@ -31,17 +32,17 @@ int BodyNotDecoded(const CHttpClient& client) {
   return client.m_BodyDecoder != NULL && client.m_BodyDecoder->Failed();
 }
 
-// Says that the body could not be decoded (with the encoding it came in)
-// and that nothing was stored.
-void PrintNotDecoded(const CImpBroxCmd& cmd) {
+// Says that the answer's body could not be decoded (with the encoding it
+// came in) and that nothing was stored.
+void PrintNotDecoded(const CHttpClient& answer) {
   EndProgressLine();
   printf("Error: The %s body could not be decoded; nothing was stored.\r\n",
-         cmd.AnswerEncoding().c_str());
+         answer.GetContentEncoding().c_str());
 }
 
 // The same for a body meant for the console, of which nothing was shown.
-void PrintBodyNotShown(const CImpBroxCmd& cmd) {
-  printf("Error: The %s body could not be decoded.\r\n", cmd.AnswerEncoding().c_str());
+void PrintBodyNotShown(const CHttpClient& answer) {
+  printf("Error: The %s body could not be decoded.\r\n", answer.GetContentEncoding().c_str());
 }
 
 // "Error: HTTP Session failed, " and the words for the client's result code.
@@ -80,7 +81,7 @@ int DoSingleRequest(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd&
     // The engine has put the path back as it was: the earlier file follows.
     const int back = earlier.BringBack();
     if (toFile && BodyNotDecoded(client)) {
-      PrintNotDecoded(cmd);
+      PrintNotDecoded(client);
     } else {
       PrintSessionFailure(client);
       // Only the text for a refused connection ends its line.
@@ -95,14 +96,14 @@ int DoSingleRequest(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd&
     const int shown = !plan.m_ShowBodyAfter || OutputResponseBody(client, cmd);
     ConsoleFlush();
     if (!shown) {
-      PrintBodyNotShown(cmd);
+      PrintBodyNotShown(client);
       return 0;
     }
     // Interrupted at a -step prompt: the run stopped before its end.
     return InterruptRequested() ? 0 : 1;
   }
   if (client.IsSuccess()) {
-    if (!SettleOutputFile(outputPath, earlier, cmd)) return 0;
+    if (!SettleOutputFile(outputPath, earlier, cmd, ReadAnswerFacts(client))) return 0;
     printf("Download: %s\r\n", outputPath.c_str());
     return 1;
   }

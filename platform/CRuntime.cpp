@@ -6,14 +6,16 @@ namespace {
 
 int LowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
-bool IsBlank(char c) {
+// What the C library's isspace accepts in the "C" locale: space, tab, line
+// feed, vertical tab, form feed and carriage return.
+bool IsCLocaleSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // Reads like atoi into a saturated 64-bit value clamped to [lo, hi].
 int64_t ParseSaturating(const char* text, int64_t lo, int64_t hi) {
   if (!text) return 0;
-  while (IsBlank(*text)) ++text;
+  while (IsCLocaleSpace(*text)) ++text;
   bool negative = false;
   if (*text == '+' || *text == '-') {
     negative = (*text == '-');

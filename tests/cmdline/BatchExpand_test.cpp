@@ -9,11 +9,13 @@
 namespace {
 
 // A driver as ParseCommandLine leaves it for "-O" and the given URL parts.
-void SetUpDriver(CImpBroxCmd& cmd, const std::string& path, unsigned short port = 80) {
+void SetUpDriver(CImpBroxCmd& cmd, const std::string& path, unsigned short port = 80,
+                 int useTls = 0) {
   cmd.m_OutputToFile = 1;
   cmd.m_ArgParse.AddOption("-O", "");
   cmd.m_Host = "h";
   cmd.m_Port = port;
+  cmd.m_UseTls = useTls;
   cmd.m_Path = path;
 }
 
@@ -55,7 +57,7 @@ TEST(ExpandBatchUrlsTest, ExpandsTheRangeOfTheLastSegment) {
   for (const ListCase& c : cases) {
     CImpBroxCmd cmd;
     SetUpDriver(cmd, c.path);
-    EXPECT_EQ(c.urls.empty() ? 0 : 1, cmd.ExpandBatchUrls(0)) << c.path;
+    EXPECT_EQ(c.urls.empty() ? 0 : 1, cmd.ExpandBatchUrls()) << c.path;
     EXPECT_EQ(c.urls, cmd.m_BatchUrls) << c.path;
     EXPECT_EQ(0, cmd.m_BatchTooLarge) << c.path;
   }
@@ -77,7 +79,7 @@ TEST(ExpandBatchUrlsTest, PadsNumbersToTheWidthOfTheLowText) {
   for (const WidthCase& c : cases) {
     CImpBroxCmd cmd;
     SetUpDriver(cmd, std::string("/img/") + c.segment);
-    ASSERT_EQ(1, cmd.ExpandBatchUrls(0)) << c.segment;
+    ASSERT_EQ(1, cmd.ExpandBatchUrls()) << c.segment;
     ASSERT_EQ(c.count, cmd.m_BatchUrls.size()) << c.segment;
     for (const auto& sample : c.samples) {
       EXPECT_EQ("http://h:80/img/" + sample.second, cmd.m_BatchUrls[sample.first]) << c.segment;
@@ -98,8 +100,8 @@ TEST(ExpandBatchUrlsTest, BaseCarriesSchemeAndPortAlways) {
   };
   for (const auto& c : cases) {
     CImpBroxCmd cmd;
-    SetUpDriver(cmd, "/x[1-2]", c.port);
-    ASSERT_EQ(1, cmd.ExpandBatchUrls(c.useHttps));
+    SetUpDriver(cmd, "/x[1-2]", c.port, c.useHttps);
+    ASSERT_EQ(1, cmd.ExpandBatchUrls());
     EXPECT_EQ(c.first, cmd.m_BatchUrls[0]);
   }
 }
@@ -122,7 +124,7 @@ TEST(ExpandBatchUrlsTest, RangesBeyondTheBoundAreRefused) {
     CImpBroxCmd cmd;
     SetUpDriver(cmd, c.path);
     cmd.m_BatchUrls.push_back("stale");
-    EXPECT_EQ(c.tooLarge ? 0 : 1, cmd.ExpandBatchUrls(0)) << c.path.substr(0, 20);
+    EXPECT_EQ(c.tooLarge ? 0 : 1, cmd.ExpandBatchUrls()) << c.path.substr(0, 20);
     EXPECT_EQ(c.tooLarge, cmd.m_BatchTooLarge) << c.path.substr(0, 20);
     EXPECT_EQ(c.tooLarge ? 0u : static_cast<size_t>(kMaxBatchUrls), cmd.m_BatchUrls.size());
   }
@@ -134,7 +136,7 @@ TEST(ExpandBatchUrlsTest, ExactDashCapitalODropsTheOutputPath) {
     CImpBroxCmd cmd;
     SetUpDriver(cmd, path);
     cmd.m_OutputPath = "out.html";
-    cmd.ExpandBatchUrls(0);
+    cmd.ExpandBatchUrls();
     EXPECT_EQ("", cmd.m_OutputPath) << path;
   }
   // Only "-o": no batch, the path stays.
@@ -145,14 +147,14 @@ TEST(ExpandBatchUrlsTest, ExactDashCapitalODropsTheOutputPath) {
   onlyLower.m_Host = "h";
   onlyLower.m_Port = 80;
   onlyLower.m_Path = "/x[1-2]";
-  EXPECT_EQ(0, onlyLower.ExpandBatchUrls(0));
+  EXPECT_EQ(0, onlyLower.ExpandBatchUrls());
   EXPECT_EQ("out.html", onlyLower.m_OutputPath);
   // No output to a file: no lookup at all.
   CImpBroxCmd noFile;
   SetUpDriver(noFile, "/x[1-2]");
   noFile.m_OutputToFile = 0;
   noFile.m_OutputPath = "keep";
-  EXPECT_EQ(0, noFile.ExpandBatchUrls(0));
+  EXPECT_EQ(0, noFile.ExpandBatchUrls());
   EXPECT_EQ("keep", noFile.m_OutputPath);
 }
 

@@ -84,6 +84,8 @@ TEST(ParseCommandLineTest, StopsWithExactlyOneMessage) {
       {"scheme ftp", {"ftp://host/x"}, urlMessage},
       {"URL check before everything else", {"ftp://host/x", "-u", "-d", "none", "-file"}, urlMessage},
       {"empty authority", {"http:///x"}, "Error : URL(http:///x) is not valid.\r\n"},
+      // "-ssl" is applied before the check, yet the message names the URL as written.
+      {"bad port under -ssl", {"host:8o/x", "-ssl"}, "Error : URL(host:8o/x) is not valid.\r\n"},
       {"batch directory with a missing parent", {"http://h/x[1-2]", "-O", "-p", missingParent},
        batchMessage},
       {"batch directory that is a file", {"http://h/x[1-2]", "-O", "-p", dir.File("plain.txt")},
@@ -188,10 +190,10 @@ TEST(ParseCommandLineTest, SslPrefixesOnlyUrlsWithoutAScheme) {
     int port;
     const char* firstBatchUrl;
   } cases[] = {
-      {{"host/x", "-ssl"}, "https://host/x", 80, ""},
+      {{"host/x", "-ssl"}, "https://host/x", 443, ""},
       {{"http://host/x", "-SSL"}, "http://host/x", 80, ""},
       {{"https://host/x"}, "https://host/x", 443, ""},
-      {{"host/x[1-2]", "-ssl", "-O"}, "https://host/x[1-2]", 80, "https://host:443/x1"},
+      {{"host/x[1-2]", "-ssl", "-O"}, "https://host/x[1-2]", 443, "https://host:443/x1"},
       {{"host:8443/x[1-2]", "-ssl", "-O"}, "https://host:8443/x[1-2]", 8443, "https://host:8443/x1"},
       {{"http://host/x[1-2]", "-ssl", "-O"}, "http://host/x[1-2]", 80, "http://host:80/x1"},
       {{"https://host/x[1-2]", "-O"}, "https://host/x[1-2]", 443, "https://host:443/x1"},

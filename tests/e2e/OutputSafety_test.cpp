@@ -189,9 +189,10 @@ TEST_F(OutputSafety, BodyAloneReachesAnotherProgramThroughTheStandardError) {
   }
 }
 
-// The README's check of that recipe from a script: a plain body cut short
-// has reached the pipe up to the cut, a compressed one not at all, an error
-// status sends nothing; only the exit value and the "Download:" line tell.
+// The check of that recipe from a script, in docs/output-files.md: a plain
+// body cut short has reached the pipe up to the cut, a compressed one not at
+// all, an error status sends nothing; only the exit value and the "Download:"
+// line tell.
 TEST_F(OutputSafety, ScriptTellsAWholeBodyInAPipeFromACutOne) {
   const std::string text = Pattern(6000);
   const std::string gzip = Gzip(text);

@@ -143,7 +143,7 @@ TEST(ClientObjectTest, ResetClearsResponseStateAndKeepsTheRest) {
   client.m_ReasonPhrase = "Found";
   client.m_ContentLength = 12;
   client.m_KeepAlive = client.m_Chunked = 1;
-  client.m_ContentEncoding = "gzip";
+  client.SetContentEncoding("gzip");
   client.m_Location = "/elsewhere";
   client.m_ResponseClean = 1;
   client.m_ResponseHead = "head";
@@ -178,6 +178,7 @@ TEST(ClientObjectTest, ResetClearsResponseStateAndKeepsTheRest) {
   EXPECT_EQ(0, client.m_KeepAlive);
   EXPECT_EQ(0, client.m_Chunked);
   EXPECT_TRUE(client.m_ContentEncoding.empty());
+  EXPECT_FALSE(client.GetContentCodings().Undoable());
   EXPECT_TRUE(client.m_Location.empty());
   EXPECT_EQ(0, client.m_ResponseClean);
   EXPECT_TRUE(client.m_ResponseHead.empty());

@@ -44,11 +44,15 @@ TEST(ContentEncoding, ListsAreReadEntryByEntry) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    std::vector<ContentCoding> codings = {D, D};
-    EXPECT_EQ(c.known, ReadContentCodings(c.value, codings));
-    EXPECT_EQ(c.codings, codings);
-    EXPECT_EQ(c.known && !c.codings.empty() ? 1 : 0, IsCompressedEncoding(c.value));
-    EXPECT_STREQ(c.suffix, CodingSuffix(c.value));
+    ContentCodingList list;
+    // What a reading before left is not kept.
+    list.m_Codings = {D, D};
+    list.m_Suffix = ".stale";
+    EXPECT_EQ(c.known, ReadContentCodings(c.value, &list));
+    EXPECT_EQ(c.known, list.m_Known);
+    EXPECT_EQ(c.codings, list.m_Codings);
+    EXPECT_EQ(c.known && !c.codings.empty() ? 1 : 0, list.Undoable());
+    EXPECT_STREQ(c.suffix, list.m_Suffix);
   }
 }
 

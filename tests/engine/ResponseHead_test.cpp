@@ -419,7 +419,7 @@ TEST(ReadBodyFieldsTest, ResponseStateFromHead) {
       EXPECT_EQ(c.length, fields.m_ContentLength) << c.name;
       EXPECT_EQ(c.chunked, fields.m_Chunked) << c.name;
       EXPECT_EQ(c.keepAlive, fields.m_KeepAlive) << c.name;
-      EXPECT_EQ(c.compressed, IsCompressedEncoding(fields.m_ContentEncoding)) << c.name;
+      EXPECT_EQ(c.compressed, fields.m_ContentCodings.Undoable()) << c.name;
       EXPECT_EQ(c.encoding, fields.m_ContentEncoding) << c.name;
     } else {
       EXPECT_EQ(0, c.result) << c.name;
@@ -436,6 +436,9 @@ TEST(ReadBodyFieldsTest, ResponseStateFromHead) {
     EXPECT_EQ(c.chunked, client.m_Chunked) << c.name;
     EXPECT_EQ(c.keepAlive, client.m_KeepAlive) << c.name;
     EXPECT_EQ(c.encoding, client.m_ContentEncoding) << c.name;
+    if (c.result) {
+      EXPECT_EQ(c.compressed, client.GetContentCodings().Undoable()) << c.name;
+    }
     EXPECT_EQ(c.location, client.m_Location) << c.name;
     EXPECT_EQ(0u, client.m_ResponseHeaders.count("Stale")) << c.name;
   }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "engine/Url.h"
 #include "frontend/BatchLimits.h"
 #include "frontend/ImpBroxCmd.h"
 
@@ -82,15 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   url += "/" + path;
 
   CImpBroxCmd cmd;
-  cmd.m_Url = url;
-  std::string scheme;
-  int useTls = 0;
-  if (!ParseUrl(url.c_str(), scheme, &cmd.m_Host, &cmd.m_Path, &cmd.m_Port, &useTls)) return 0;
+  if (!cmd.SetUrl(url)) return 0;
+  FUZZ_CHECK(cmd.m_UseTls == https);
+  const std::string scheme = https ? "https" : "http";
   cmd.m_OutputToFile = 1;
   cmd.m_OutputPath = "given.out";
   cmd.m_ArgParse.AddOption("-O", "");
 
-  const int expanded = cmd.ExpandBatchUrls(useTls);
+  const int expanded = cmd.ExpandBatchUrls();
   FUZZ_CHECK(cmd.m_OutputPath.empty());
   FUZZ_CHECK(expanded == (cmd.m_BatchUrls.empty() ? 0 : 1));
 

@@ -1,5 +1,6 @@
-// Undoing gzip and deflate codings, whole in memory (DecodeBody) and fed in
-// pieces through the streaming chain (CInflateChain), both held to zlib's
+// Undoing gzip and deflate codings, whole in memory (DecodeBody, through
+// the front end's decoder) and fed in pieces through the streaming chain
+// (CInflateChain), both held to zlib's
 // own verdict on the same bytes (ZlibReference.h). Input: a pick byte, a
 // count of piece sizes and the sizes, then
 //   pick below 0x80: the body, under the coding list the pick chooses (any
@@ -21,7 +22,7 @@
 #include "FuzzInput.h"
 #include "ZlibReference.h"
 #include "engine/ContentEncoding.h"
-#include "engine/HttpClient.h"
+#include "frontend/DownloadDecoder.h"
 #include "frontend/ImpBroxCmd.h"
 #include "frontend/InflateInMemory.h"
 #include "frontend/Inflater.h"
@@ -88,19 +89,21 @@ InflateResult Stream(const std::vector<ContentCoding>& codings, const std::strin
 // against zlib's verdict.
 void Judge(const std::string& list, const std::string& body, const uint8_t* sizes,
            size_t sizeCount) {
-  std::vector<ContentCoding> codings;
-  const int known = ReadContentCodings(list, codings) && !codings.empty();
+  ContentCodingList read;
+  ReadContentCodings(list, &read);
+  const std::vector<ContentCoding>& codings = read.m_Codings;
+  const int known = read.Undoable();
   std::string expected;
   const zref::Verdict verdict = known ? zref::UndoAll(codings, body, &expected) : zref::NOT_DECODED;
   if (verdict == zref::TOO_LARGE) return;
 
+  // As the console does: the decoder takes the codings, then the body.
   CImpBroxCmd cmd;
-  static CHttpClient answer;
-  answer.m_ContentEncoding = list;
-  cmd.m_Answer = &answer;
-  FUZZ_CHECK(IsCompressed(cmd) == known);
+  CDownloadDecoder decoder(cmd);
+  FUZZ_CHECK(decoder.Begin(codings) == known);
   std::string decoded = "untouched";
-  const int ok = DecodeBody(cmd, body.data(), static_cast<unsigned int>(body.size()), &decoded);
+  const int ok =
+      known && DecodeBody(decoder, body.data(), static_cast<unsigned int>(body.size()), &decoded);
   // No body is nothing to decode.
   FUZZ_CHECK(ok == (verdict == zref::DECODED && !body.empty()));
   FUZZ_CHECK(decoded == (ok ? expected : "untouched"));
@@ -140,8 +143,9 @@ void RoundTrip(uint8_t pick, CFuzzInput& input, const uint8_t* sizes, size_t siz
   } else {
     // Undamaged, the text comes back exactly; behind one coding, a second
     // gzip member adds its text, and a second deflate stream is refused.
-    std::vector<ContentCoding> codings;
-    FUZZ_CHECK(ReadContentCodings(list, codings));
+    ContentCodingList read;
+    FUZZ_CHECK(ReadContentCodings(list, &read));
+    const std::vector<ContentCoding>& codings = read.m_Codings;
     std::string expected;
     const zref::Verdict verdict = zref::UndoAll(codings, body, &expected);
     if (!second) {

@@ -3,9 +3,9 @@
 // value, URL, Content-Encoding value.
 //   flags & 1: -origin   flags & 2: -compress
 //   flags & 4: -o names an existing directory
-//   flags & 8: the head fields arrive twice (a batch run carries them over)
-//   flags & 16: the rest is a whole response head instead, taken in by the
-//     front end's head callback as a response would be
+//   flags & 8: the head fields are parsed twice (a head may repeat them)
+//   flags & 16: the rest is a whole response head instead, read by the
+//     client and its facts by the front end as a response's would be
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,7 +16,7 @@
 #include "engine/HttpClient.h"
 #include "engine/ResponseHead.h"
 #include "engine/Url.h"
-#include "frontend/EngineCallbacks.h"
+#include "frontend/AnswerFacts.h"
 #include "frontend/ImpBroxCmd.h"
 #include "frontend/OutputNaming.h"
 
@@ -33,10 +33,10 @@ int HasControlByte(const std::string& text) {
   return 0;
 }
 
-// Checks the path made from what cmd holds now.
-void CheckOutputPath(CImpBroxCmd& cmd, int intoOutputDir) {
+// Checks the path made from what cmd and answer hold now.
+void CheckOutputPath(CImpBroxCmd& cmd, const CAnswerFacts& answer, int intoOutputDir) {
   std::string pathFile;
-  FUZZ_CHECK(cmd.GetOutputPathFile(pathFile) == 1);
+  FUZZ_CHECK(cmd.GetOutputPathFile(pathFile, answer) == 1);
   const std::string& dir = intoOutputDir ? g_OutputDir : g_ModuleDir;
   // One file name right inside the target directory.
   FUZZ_CHECK(pathFile.compare(0, dir.size() + 1, dir + "/") == 0);
@@ -48,13 +48,12 @@ void CheckOutputPath(CImpBroxCmd& cmd, int intoOutputDir) {
 
   // The same fields give the same path.
   std::string again;
-  FUZZ_CHECK(cmd.GetOutputPathFile(again) == 1);
+  FUZZ_CHECK(cmd.GetOutputPathFile(again, answer) == 1);
   FUZZ_CHECK(again == pathFile);
 }
 
-// A whole head through the head callback, as a batch run sees it (a batch
-// run prints no heads, so nothing reaches the console).
-void CheckHeadCallback(uint8_t flags, const std::string& head) {
+// A whole head read by the client, and what it says read from there.
+void CheckAnswerHead(uint8_t flags, const std::string& head) {
   CImpBroxCmd cmd;
   cmd.m_ArgParse.m_ModuleDir = g_ModuleDir;
   cmd.m_OutputToFile = 1;
@@ -63,16 +62,11 @@ void CheckHeadCallback(uint8_t flags, const std::string& head) {
   if (flags & 4) cmd.m_OutputPath = g_OutputDir;
   cmd.m_Host = "fuzz.test";
   cmd.m_Path = "/dl/file";
-  cmd.m_BatchUrls.push_back("http://fuzz.test:80/dl/file");
-  cmd.m_Plan = MakeRunPlan(cmd);
 
   CHttpClient client;
-  std::string version, status, reason;
-  if (!ParseResponseHead(head.c_str(), version, status, reason, client.m_ResponseHeaders)) return;
-  GetHeaderValue("Content-Encoding", client.m_ContentEncoding, client.m_ResponseHeaders);
-  const int rounds = (flags & 8) ? 2 : 1;
-  for (int i = 0; i < rounds; ++i) OnResponseHead(&client, head.c_str(), &cmd);
-  CheckOutputPath(cmd, flags & 4);
+  client.m_ResponseHead = head;
+  if (!client.ParseHeaders()) return;
+  CheckOutputPath(cmd, ReadAnswerFacts(client), flags & 4);
 }
 
 }  // namespace
@@ -94,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CFuzzInput input(data, size);
   const uint8_t flags = input.TakeByte();
   if (flags & 16) {
-    CheckHeadCallback(flags, input.TakeRest().c_str());
+    CheckAnswerHead(flags, input.TakeRest().c_str());
     return 0;
   }
   // Header values and the URL are C strings.
@@ -120,15 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cmd.m_Host = "fuzz.test";
     cmd.m_Path = "/";
   }
+  CAnswerFacts answer;
   const int rounds = (flags & 8) ? 2 : 1;
   for (int i = 0; i < rounds; ++i) {
-    FUZZ_CHECK(ParseContentType(contentType.c_str(), cmd) == 1);
-    FUZZ_CHECK(ParseContentDisposition(disposition.c_str(), cmd) == 1);
+    FUZZ_CHECK(ParseContentType(contentType.c_str(), answer) == 1);
+    FUZZ_CHECK(ParseContentDisposition(disposition.c_str(), answer) == 1);
   }
-  static CHttpClient answer;
   answer.m_ContentEncoding = encoding;
-  cmd.m_Answer = &answer;
+  ReadContentCodings(encoding, &answer.m_ContentCodings);
 
-  CheckOutputPath(cmd, flags & 4);
+  CheckOutputPath(cmd, answer, flags & 4);
   return 0;
 }

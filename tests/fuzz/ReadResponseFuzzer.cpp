@@ -328,9 +328,10 @@ int ExpectedFile(const AnswerReference& ref, const std::string& served, int keep
   }
   *content = ref.m_Body;
   if (!decoding) return 1;
-  std::vector<ContentCoding> codings;
-  if (!ReadContentCodings(headref::CodingList(ref.m_Fields), codings) || codings.empty()) return 1;
-  switch (zref::UndoAll(codings, ref.m_Body, content)) {
+  ContentCodingList codings;
+  if (!ReadContentCodings(headref::CodingList(ref.m_Fields), &codings) || !codings.Undoable())
+    return 1;
+  switch (zref::UndoAll(codings.m_Codings, ref.m_Body, content)) {
     case zref::DECODED:
       return 1;
     case zref::NOT_DECODED:

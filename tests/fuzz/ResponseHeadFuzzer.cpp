@@ -18,13 +18,12 @@
 
 namespace {
 
-// The same codings, or both lists not undone (ReadContentCodings).
-int SameCodings(const std::string& a, const std::string& b) {
-  std::vector<ContentCoding> first;
-  std::vector<ContentCoding> second;
-  const int firstKnown = ReadContentCodings(a, first);
-  const int secondKnown = ReadContentCodings(b, second);
-  return firstKnown == secondKnown && first == second;
+// The reading the client keeps is that of the reference list.
+int SameCodings(const ContentCodingList& kept, const std::string& list) {
+  ContentCodingList expected;
+  ReadContentCodings(list, &expected);
+  return kept.m_Known == expected.m_Known && kept.m_Codings == expected.m_Codings &&
+         std::string(kept.m_Suffix) == expected.m_Suffix;
 }
 
 }  // namespace
@@ -81,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ok) {
     // One Content-Encoding list over every line of the name.
     const std::string codings = headref::CodingList(fields);
-    FUZZ_CHECK(SameCodings(client.GetContentEncoding(), codings));
-    FUZZ_CHECK(CodingSuffix(client.GetContentEncoding()) == headref::OutermostSuffix(fields));
+    FUZZ_CHECK(SameCodings(client.GetContentCodings(), codings));
+    FUZZ_CHECK(client.GetContentCodings().m_Suffix == headref::OutermostSuffix(fields));
   }
 
   const int keepAlive = headref::AnnouncesKeepAlive(head, fields);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/HttpClient.h"
+#include "frontend/DownloadDecoder.h"
 #include "frontend/ImpBroxCmd.h"
 #include "support/BodyCoding.h"
 #include "support/StdioCapture.h"
@@ -99,8 +100,10 @@ TEST(ResponseBody, ShowsTheDecodedOrRawBody) {
     client.m_DechunkedStream.Write(c.m_Dechunked.data(), (unsigned int)c.m_Dechunked.size(), NULL);
     client.m_Chunked = c.m_Chunked;
     CImpBroxCmd cmd;
-    client.m_ContentEncoding = c.m_Encoding;
-    cmd.m_Answer = &client;
+    // The decoder main gives the client: the one downloads go through.
+    CDownloadDecoder decoder(cmd);
+    client.m_BodyDecoder = &decoder;
+    client.SetContentEncoding(c.m_Encoding);
     cmd.m_Compress = c.m_Compress;
     cmd.m_Plan = MakeRunPlan(cmd);
     cmd.m_Step = 0;
@@ -115,8 +118,9 @@ TEST(ResponseBody, BannerCountsDecodedBytes) {
   const std::string packed = Gzip(plain);
   client.m_RawStream.Write(packed.data(), (unsigned int)packed.size(), NULL);
   CImpBroxCmd cmd;
-  client.m_ContentEncoding = "gzip";
-  cmd.m_Answer = &client;
+  CDownloadDecoder decoder(cmd);
+  client.m_BodyDecoder = &decoder;
+  client.SetContentEncoding("gzip");
   cmd.m_Step = 1;
   cmd.m_StepSize = 1024;
   CapturedStdio got = RunWithStdio([&] { OutputResponseBody(client, cmd); });

@@ -21,34 +21,11 @@ class CallbackTest : public ::testing::Test {
   CImpBroxCmd m_Cmd;
 };
 
-TEST_F(CallbackTest, HeadRecordsTypeDispositionAndEncoding) {
-  m_Client.m_ResponseHeaders["content-type"] = "text/html; charset=utf-8";
-  m_Client.m_ResponseHeaders["CONTENT-DISPOSITION"] = "attachment; name=n; filename=\"f.txt\"";
-  m_Client.m_ContentEncoding = "gzip";
-  CapturedStdio got = RunWithStdio([&] { OnResponseHead(&m_Client, kHead, &m_Cmd); });
-  EXPECT_EQ("text/html", m_Cmd.m_MediaType);
-  EXPECT_EQ("n", m_Cmd.m_DispositionName);
-  EXPECT_EQ("f.txt", m_Cmd.m_DispositionFileName);
-  EXPECT_EQ(&m_Client, m_Cmd.m_Answer);
-  EXPECT_EQ("gzip", m_Cmd.AnswerEncoding());
-  EXPECT_EQ(kHead, got.m_Output);
-}
-
-TEST_F(CallbackTest, MissingHeadersKeepEarlierValuesButEncodingIsReplaced) {
-  m_Cmd.m_MediaType = "image/png";
-  m_Cmd.m_DispositionName = "old";
-  m_Cmd.m_DispositionFileName = "old.bin";
-  CHttpClient earlier;
-  earlier.m_ContentEncoding = "gzip";
-  m_Cmd.m_Answer = &earlier;
+TEST_F(CallbackTest, BatchRunsPrintNoHeads) {
   m_Cmd.m_BatchUrls.push_back("http://h/1");
+  m_Cmd.m_Progress = 1;
   m_Cmd.m_Plan = MakeRunPlan(m_Cmd);
   CapturedStdio got = RunWithStdio([&] { OnResponseHead(&m_Client, kHead, &m_Cmd); });
-  EXPECT_EQ("image/png", m_Cmd.m_MediaType);
-  EXPECT_EQ("old", m_Cmd.m_DispositionName);
-  EXPECT_EQ("old.bin", m_Cmd.m_DispositionFileName);
-  EXPECT_EQ("", m_Cmd.AnswerEncoding());
-  // Batch runs print no heads.
   EXPECT_EQ("", got.m_Output);
 }
 

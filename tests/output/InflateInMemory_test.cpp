@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/HttpClient.h"
+#include "engine/ContentEncoding.h"
+#include "frontend/DownloadDecoder.h"
 #include "frontend/ImpBroxCmd.h"
 #include "frontend/Inflater.h"
 #include "support/BodyCoding.h"
@@ -62,14 +63,22 @@ std::string Gzip(const std::string& data, size_t totalSize = 0, uint32_t crcDelt
   return out;
 }
 
+// Decodes data as the console does a body whose Content-Encoding is
+// encoding: through the decoder downloads go through, when it takes the
+// codings. 0 with *out untouched when it does not, or DecodeBody says 0.
+int DecodeAs(const char* encoding, const char* data, unsigned int length, std::string* out) {
+  ContentCodingList list;
+  ReadContentCodings(encoding, &list);
+  CImpBroxCmd cmd;
+  CDownloadDecoder decoder(cmd);
+  if (!list.Undoable() || !decoder.Begin(list.m_Codings)) return 0;
+  return DecodeBody(decoder, data, length, out);
+}
+
 // Decodes data as a gzip body; "FAILED" when DecodeBody says 0.
 std::string Gunzip(const std::string& data) {
-  CImpBroxCmd cmd;
-  CHttpClient answer;
-  answer.m_ContentEncoding = "gzip";
-  cmd.m_Answer = &answer;
   std::string out;
-  if (!DecodeBody(cmd, data.data(), (unsigned int)data.size(), &out)) return "FAILED";
+  if (!DecodeAs("gzip", data.data(), (unsigned int)data.size(), &out)) return "FAILED";
   return out;
 }
 
@@ -193,32 +202,24 @@ TEST(DecodeBody, ChoosesTheDecoderByEncoding) {
       {"an unknown coding inside", "br, gzip", Gzip(text), false, ""},
   };
   for (const DecodeCase& c : cases) {
-    CImpBroxCmd cmd;
-    CHttpClient answer;
-    answer.m_ContentEncoding = c.m_Encoding;
-    cmd.m_Answer = &answer;
     std::string out = "untouched";
-    int result = DecodeBody(cmd, c.m_Data.data(), (unsigned int)c.m_Data.size(), &out);
+    int result = DecodeAs(c.m_Encoding, c.m_Data.data(), (unsigned int)c.m_Data.size(), &out);
     EXPECT_EQ(c.m_Decodes ? 1 : 0, result) << c.m_Label;
     EXPECT_EQ(c.m_Decodes ? c.m_Expected : "untouched", out) << c.m_Label;
   }
 }
 
 TEST(DecodeBody, EmptyBodyLeavesTheOutput) {
-  CImpBroxCmd cmd;
-  CHttpClient answer;
-  cmd.m_Answer = &answer;
   const char* encodings[] = {"gzip", "deflate", "deflate, gzip"};
   for (const char* encoding : encodings) {
-    answer.m_ContentEncoding = encoding;
     std::string out = "untouched";
-    EXPECT_EQ(0, DecodeBody(cmd, "", 0, &out)) << encoding;
-    EXPECT_EQ(0, DecodeBody(cmd, NULL, 10, &out)) << encoding;
+    EXPECT_EQ(0, DecodeAs(encoding, "", 0, &out)) << encoding;
+    EXPECT_EQ(0, DecodeAs(encoding, NULL, 10, &out)) << encoding;
     EXPECT_EQ("untouched", out) << encoding;
   }
 }
 
-TEST(IsCompressed, KnowsTheCodingsItCanUndo) {
+TEST(UndoableCodings, KnowsTheCodingsItCanUndo) {
   const struct {
     const char* m_Encoding;
     int m_Expected;
@@ -228,11 +229,9 @@ TEST(IsCompressed, KnowsTheCodingsItCanUndo) {
                {"br", 0},             {"identity", 0},      {"identity, identity", 0},
                {"gzip, br", 0},       {"gzip;q=1", 0},      {"g zip", 0}};
   for (const auto& c : cases) {
-    CImpBroxCmd cmd;
-    CHttpClient answer;
-    answer.m_ContentEncoding = c.m_Encoding;
-    cmd.m_Answer = &answer;
-    EXPECT_EQ(c.m_Expected, IsCompressed(cmd)) << c.m_Encoding;
+    ContentCodingList list;
+    ReadContentCodings(c.m_Encoding, &list);
+    EXPECT_EQ(c.m_Expected, list.Undoable()) << c.m_Encoding;
   }
 }
 

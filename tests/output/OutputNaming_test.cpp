@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/HttpClient.h"
+#include "frontend/AnswerFacts.h"
 #include "frontend/ImpBroxCmd.h"
 #include "support/TempDir.h"
 
@@ -116,16 +116,16 @@ TEST_P(OutputNamingTest, ChoosesThePath) {
   cmd.m_OutputPath = Expand(c.m_OutputPath, module.Path(), target.Path());
   cmd.m_Host = c.m_Host;
   cmd.m_Path = c.m_Path;
-  if (c.m_ContentType != NULL) ParseContentType(c.m_ContentType, cmd);
-  if (c.m_Disposition != NULL) ParseContentDisposition(c.m_Disposition, cmd);
+  CAnswerFacts answer;
+  if (c.m_ContentType != NULL) ParseContentType(c.m_ContentType, answer);
+  if (c.m_Disposition != NULL) ParseContentDisposition(c.m_Disposition, answer);
   cmd.m_Origin = c.m_Origin;
   cmd.m_Compress = c.m_Compress;
-  CHttpClient answer;
   answer.m_ContentEncoding = c.m_Encoding;
-  cmd.m_Answer = &answer;
+  ReadContentCodings(c.m_Encoding, &answer.m_ContentCodings);
 
   std::string path = "stale";
-  EXPECT_EQ(c.m_Result, cmd.GetOutputPathFile(path));
+  EXPECT_EQ(c.m_Result, cmd.GetOutputPathFile(path, answer));
   EXPECT_EQ(Expand(c.m_Expected, module.Path(), target.Path()), path);
 }
 
@@ -145,7 +145,7 @@ TEST(OutputNaming, MakeOutputPathFileAddsNoSuffix) {
   cmd.m_Path = "/a.txt";
   cmd.m_Origin = 1;
   std::string path;
-  EXPECT_EQ(1, cmd.MakeOutputPathFile(path));
+  EXPECT_EQ(1, cmd.MakeOutputPathFile(path, CAnswerFacts()));
   EXPECT_EQ(module.Path() + "/a.txt", path);
 }
 
@@ -166,10 +166,10 @@ TEST(ContentTypeParser, RecordsTheMediaType) {
       {"IMAGE/JPEG;q=1", "IMAGE/JPEG"},
   };
   for (const ContentTypeCase& c : cases) {
-    CImpBroxCmd cmd;
-    cmd.m_MediaType = "old/type";
-    EXPECT_EQ(1, ParseContentType(c.m_Value, cmd));
-    EXPECT_EQ(c.m_Expected, cmd.m_MediaType) << "value: " << c.m_Value;
+    CAnswerFacts answer;
+    answer.m_MediaType = "old/type";
+    EXPECT_EQ(1, ParseContentType(c.m_Value, answer));
+    EXPECT_EQ(c.m_Expected, answer.m_MediaType) << "value: " << c.m_Value;
   }
 }
 
@@ -195,12 +195,12 @@ TEST(ContentDispositionParser, RecordsNameAndFileName) {
       {"inline; filename=one; filename=two", "oldname", "two"},
   };
   for (const DispositionCase& c : cases) {
-    CImpBroxCmd cmd;
-    cmd.m_DispositionName = "oldname";
-    cmd.m_DispositionFileName = "oldfile";
-    EXPECT_EQ(1, ParseContentDisposition(c.m_Value, cmd));
-    EXPECT_EQ(c.m_Name, cmd.m_DispositionName) << "value: " << c.m_Value;
-    EXPECT_EQ(c.m_FileName, cmd.m_DispositionFileName) << "value: " << c.m_Value;
+    CAnswerFacts answer;
+    answer.m_DispositionName = "oldname";
+    answer.m_DispositionFileName = "oldfile";
+    EXPECT_EQ(1, ParseContentDisposition(c.m_Value, answer));
+    EXPECT_EQ(c.m_Name, answer.m_DispositionName) << "value: " << c.m_Value;
+    EXPECT_EQ(c.m_FileName, answer.m_DispositionFileName) << "value: " << c.m_Value;
   }
 }
 
@@ -229,9 +229,9 @@ TEST(ExtensionTable, MapsTheSubtype) {
       {"text/html/x", ""},
   };
   for (const auto& c : cases) {
-    CImpBroxCmd cmd;
-    cmd.m_MediaType = c.m_MediaType;
-    EXPECT_EQ(c.m_Ext, GetExtByContentType(cmd)) << "media type: " << c.m_MediaType;
+    CAnswerFacts answer;
+    answer.m_MediaType = c.m_MediaType;
+    EXPECT_EQ(c.m_Ext, GetExtByContentType(answer)) << "media type: " << c.m_MediaType;
   }
 }
 

@@ -7,8 +7,10 @@
 
 #include "engine/HttpClient.h"
 #include "support/BodyCoding.h"
+#include "frontend/AnswerFacts.h"
 #include "frontend/ClientSetup.h"
 #include "frontend/ConsoleDisplay.h"
+#include "frontend/DownloadDecoder.h"
 #include "frontend/ImpBroxCmd.h"
 #include "support/StdioCapture.h"
 #include "support/ScriptedServer.h"
@@ -26,9 +28,10 @@ TEST(WithEngine, ChunkedGzipResponseIsRecordedAndShownDecoded) {
   CScriptedServer server(CServerScript::OneReply(head + Chunked(Gzip(plain), 100)));
   ASSERT_EQ(1, server.IsListening());
 
-  CHttpClient client;
   CImpBroxCmd cmd;
-  SetUpClient(client, cmd, nullptr);
+  CDownloadDecoder decoder(cmd);
+  CHttpClient client;
+  SetUpClient(client, cmd, &decoder);
   int result = 0;
   CapturedStdio got = RunWithStdio([&] {
     std::string response;
@@ -36,15 +39,16 @@ TEST(WithEngine, ChunkedGzipResponseIsRecordedAndShownDecoded) {
     if (result) OutputResponseBody(client, cmd);
   });
   ASSERT_EQ(1, result);
-  EXPECT_EQ("text/plain", cmd.m_MediaType);
-  EXPECT_EQ("../../evil.txt", cmd.m_DispositionFileName);
-  EXPECT_EQ("gzip", cmd.AnswerEncoding());
+  const CAnswerFacts answer = ReadAnswerFacts(client);
+  EXPECT_EQ("text/plain", answer.m_MediaType);
+  EXPECT_EQ("../../evil.txt", answer.m_DispositionFileName);
+  EXPECT_EQ("gzip", answer.m_ContentEncoding);
   EXPECT_EQ(head + plain, got.m_Output);
 
   TempDir module;
   cmd.m_ArgParse.m_ModuleDir = module.Path();
   std::string path;
-  EXPECT_EQ(1, cmd.GetOutputPathFile(path));
+  EXPECT_EQ(1, cmd.GetOutputPathFile(path, answer));
   EXPECT_EQ(module.Path() + "/evil.txt", path);
 }
 
