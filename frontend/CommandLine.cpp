@@ -10,6 +10,7 @@
 #include "platform/CRuntime.h"
 #include "platform/FileOwner.h"
 #include "platform/FileSystem.h"
+#include "platform/Interrupt.h"
 
 // The messages below are part of the program's interface: scripts match
 // their exact words and spacing, "Error :" in some and "Error:" in others.
@@ -157,17 +158,23 @@ const uint64_t kUploadCopyLimit = 256ull * 1024 * 1024;
 // pipe, a FIFO, a process substitution, a file under /proc), is read to
 // its end into a nameless temporary file first, so that the upload
 // announces its length exactly. A source that cannot be opened is left to
-// the upload, which says so.
+// the upload, which says so, unless an interrupt ended the open (of a FIFO
+// nobody writes), which ends the run here.
 int CopyUploadSource(CImpBroxCmd& cmd) {
   CFileOwner source(
       FileOpen(cmd.m_UploadPath.c_str(), FILE_OPEN_READ_EXISTING, FILE_SHARE_READERS));
   uint64_t size = 0;
-  if (!source.get() || (FileIsRegular(source.get()) && FileGetSize(source.get(), &size) && size > 0))
+  CopyResult result = COPY_FAILED;
+  CFileOwner copy;
+  if (!source.get()) {
+    if (!InterruptRequested()) return 1;
+  } else if (FileIsRegular(source.get()) && FileGetSize(source.get(), &size) && size > 0) {
     return 1;
-  CFileOwner copy(FileOpenScratch());
-  uint64_t copied = 0;
-  const CopyResult result =
-      copy.get() ? FileCopyToEnd(source.get(), copy.get(), kUploadCopyLimit, &copied) : COPY_FAILED;
+  } else {
+    copy.reset(FileOpenScratch());
+    uint64_t copied = 0;
+    if (copy.get()) result = FileCopyToEnd(source.get(), copy.get(), kUploadCopyLimit, &copied);
+  }
   if (result == COPY_TOO_LONG) {
     printf("Error: \"%s\" did not end within %u MiB; nothing was sent. Store it in a file and "
            "upload that.\r\n",

@@ -25,7 +25,7 @@ OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outp
   if (!cmd.m_OutputToFile) return OUTPUT_READY;
   // No answer yet: the name comes from the command line alone.
   if (!cmd.GetOutputPathFile(outputPath, CAnswerFacts())) return OUTPUT_INVALID;
-  if (cmd.m_Upload || !cmd.m_BatchUrls.empty()) return OUTPUT_READY;
+  if (cmd.m_Plan.m_Operation != RUN_DOWNLOAD || cmd.m_Plan.m_Batch) return OUTPUT_READY;
   const char* path = outputPath.c_str();
   if (PathIsLink(path)) return IsLinkToSink(outputPath) ? OUTPUT_READY : OUTPUT_LINK_REFUSED;
   // Another run writes the path, or keeps what it held aside: it is that

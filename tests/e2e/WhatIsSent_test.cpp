@@ -259,8 +259,8 @@ TEST_F(WhatIsSent, UploadAnswerBodyGoesToTheConsole) {
   }
 }
 
-// 1 when the process of the copy at exePath waits in an open (of the FIFO
-// nobody reads).
+// 1 when the process of the copy at exePath waits in an open (of a FIFO
+// nobody holds the other end of).
 bool WaitsInOpen(const std::string& exePath) {
   DIR* proc = opendir("/proc");
   if (!proc) return false;
@@ -271,34 +271,52 @@ bool WaitsInOpen(const std::string& exePath) {
     const ssize_t length = readlink((dir + "/exe").c_str(), target, sizeof(target) - 1);
     if (length <= 0 || std::string(target, static_cast<size_t>(length)) != exePath) continue;
     const std::string call = TempDir::ReadFile(dir + "/syscall");
-    waits = call.compare(0, std::to_string(SYS_openat).size() + 1,
-                         std::to_string(SYS_openat) + " ") == 0;
+    const std::string openat = std::to_string(SYS_openat) + " ";
+    // Where the kernel names the wait, it must be the one for the FIFO's
+    // other end, not a quick open on the way there.
+    const std::string wchan = TempDir::ReadFile(dir + "/wchan");
+    waits = call.compare(0, openat.size(), openat) == 0 &&
+            (wchan == "wait_for_partner" || wchan.empty() || wchan == "0");
     break;
   }
   closedir(proc);
   return waits;
 }
 
-// The output is a FIFO nobody reads: the open waits, and the first
-// interrupt ends the run there, as a failed transfer ends.
-TEST_F(WhatIsSent, InterruptEndsAWaitForTheOutput) {
-  ASSERT_EQ(0, mkfifo(m_Sandbox.File("fifo").c_str(), 0600));
-  for (int signalNumber : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signalNumber);
-    CProgramSandbox& sandbox = m_Sandbox;
-    const std::string exePath = sandbox.ExePath();
-    sandbox.SetSignalWhen(signalNumber, [exePath](const std::string&) { return WaitsInOpen(exePath); });
-    CScriptedServer server(CServerScript::OneReply(Ok("never read")));
-    CProgramResult run = sandbox.Run({server.Url("/f"), "-o", "fifo"}, "", 20000);
+// A FIFO nobody writes or reads, as the output or a source: the open
+// waits, and the first interrupt ends the run there, before any request.
+TEST_F(WhatIsSent, InterruptEndsAWaitInAnOpen) {
+  const std::string fifo = m_Sandbox.File("fifo");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  struct Case {
+    std::vector<std::string> options;
+    int signalNumber;
+    std::string message;
+  } cases[] = {
+      {{"-o", "fifo"}, SIGINT, "Error: HTTP Session failed, File operation failed."},
+      {{"-o", "fifo"}, SIGTERM, "Error: HTTP Session failed, File operation failed."},
+      {{"-u", "fifo"}, SIGINT,
+       "Error: \"" + fifo + "\" could not be read to its end; nothing was sent.\r\n"},
+      {{"-d", "fifo", "-file"}, SIGTERM, "Error : post data pathfile is not valid.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + std::to_string(c.signalNumber));
+    const std::string exePath = m_Sandbox.ExePath();
+    m_Sandbox.SetSignalWhen(c.signalNumber,
+                            [exePath](const std::string&) { return WaitsInOpen(exePath); });
+    CScriptedServer server(CServerScript::OneReply(Ok("never asked for")));
+    std::vector<std::string> args = {server.Url("/f")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    CProgramResult run = m_Sandbox.Run(args, "", 20000);
     EXPECT_FALSE(run.m_TimedOut);
     EXPECT_EQ(0, run.m_Signal);
     EXPECT_EQ(0, run.m_ExitCode);
-    EXPECT_EQ("Error: HTTP Session failed, File operation failed.", run.m_Out);
+    EXPECT_EQ(c.message, run.m_Out);
     server.Stop();
     EXPECT_EQ(0, server.ConnectionCount());
   }
   struct stat st;
-  ASSERT_EQ(0, stat(m_Sandbox.File("fifo").c_str(), &st));
+  ASSERT_EQ(0, stat(fifo.c_str(), &st));
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
