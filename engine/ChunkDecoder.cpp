@@ -45,7 +45,7 @@ int ReadChunkSizeLine(const char* data, size_t length, uint64_t* size, size_t* u
 }
 
 int CChunkDecoder::Decode(const char* data, unsigned int length, unsigned int* used,
-                          ChunkDataSink sink, void* param, HttpError* error) {
+                          ChunkDataWriter write, void* param, HttpError* error) {
   unsigned int at = 0;
   int step = 1;
   while (step > 0 && m_Phase != CHUNK_DONE) {
@@ -57,7 +57,7 @@ int CChunkDecoder::Decode(const char* data, unsigned int length, unsigned int* u
         step = TakeSizeLine(next, remaining, &taken, error);
         break;
       case CHUNK_DATA:
-        step = PassData(next, remaining, &taken, sink, param);
+        step = PassData(next, remaining, &taken, write, param);
         break;
       case CHUNK_DATA_END:
         step = TakeDataEnd(next, remaining, &taken, error);
@@ -86,10 +86,10 @@ int CChunkDecoder::TakeSizeLine(const char* data, unsigned int length, unsigned 
 }
 
 int CChunkDecoder::PassData(const char* data, unsigned int length, unsigned int* taken,
-                            ChunkDataSink sink, void* param) {
+                            ChunkDataWriter write, void* param) {
   if (length == 0) return 0;
   const unsigned int piece = m_Left < length ? static_cast<unsigned int>(m_Left) : length;
-  if (!sink(param, data, piece)) return -1;
+  if (!write(param, data, piece)) return -1;
   *taken = piece;
   m_Left -= piece;
   if (m_Left == 0) m_Phase = CHUNK_DATA_END;

@@ -2,7 +2,7 @@
 // after it, and after the last chunk its trailer lines up to the empty line
 // that ends the body.
 //
-// A chunk's data streams on to a sink as it arrives, so no chunk is ever
+// A chunk's data streams on to a writer as it arrives, so no chunk is ever
 // held whole: what the decoder leaves of what it was offered is at most a
 // line not yet ended, or the CR LF after a chunk's data not yet complete;
 // the caller offers those bytes again with more behind them. Once the body
@@ -33,8 +33,8 @@ enum ChunkPhase {
 };
 
 // Takes the body's own bytes as they are decoded: 1, or 0 to stop the
-// decoder (the sink knows why).
-typedef int (*ChunkDataSink)(void* param, const char* data, unsigned int length);
+// decoder (the writer knows why).
+typedef int (*ChunkDataWriter)(void* param, const char* data, unsigned int length);
 
 // Reads the size line at the front of data: hexadecimal digits (any number
 // of leading zeros), then optional spaces or tabs, then optionally ";" and
@@ -50,7 +50,7 @@ int ReadChunkSizeLine(const char* data, size_t length, uint64_t* size, size_t* u
 class CChunkDecoder {
  public:
   // Reads data[0, length) from where the decoder stands, handing chunk data
-  // to sink(param, ...) in the pieces it comes in. *used grows by the bytes
+  // to write(param, ...) in the pieces it comes in. *used grows by the bytes
   // taken; the rest (a line or line end not yet whole) is to be offered
   // again at the front of the next call. Trailer lines end like the lines
   // of a head (LF, with or without a CR before it); only their length is
@@ -58,9 +58,9 @@ class CChunkDecoder {
   // the body ended, with *used at its end (bytes behind it are not the
   // body's); 0 when more bytes are needed; -1 when the framing is refused,
   // with *error set (HTTP_ERR_RESPONSE_FORMAT, HTTP_ERR_CHUNK_TOO_LARGE),
-  // or when the sink stopped it (*error then untouched). The verdict, the
+  // or when the writer stopped it (*error then untouched). The verdict, the
   // data and the end never depend on how the bytes were cut into calls.
-  int Decode(const char* data, unsigned int length, unsigned int* used, ChunkDataSink sink,
+  int Decode(const char* data, unsigned int length, unsigned int* used, ChunkDataWriter write,
              void* param, HttpError* error);
 
   ChunkPhase m_Phase = CHUNK_SIZE_LINE;
@@ -73,12 +73,12 @@ class CChunkDecoder {
   // One step of Decode for each phase, on data[0, length) where the decoder
   // stands: 1 with *taken bytes used when the step is done (the phase may
   // have moved on), 0 when more bytes are needed, -1 when refused (or
-  // stopped by the sink).
+  // stopped by the writer).
   //
   // A size line: the chunk's data, or the last chunk's trailer, is next.
   int TakeSizeLine(const char* data, unsigned int length, unsigned int* taken, HttpError* error);
-  // As much of the chunk's data as data holds, handed to the sink.
-  int PassData(const char* data, unsigned int length, unsigned int* taken, ChunkDataSink sink,
+  // As much of the chunk's data as data holds, handed to the writer.
+  int PassData(const char* data, unsigned int length, unsigned int* taken, ChunkDataWriter write,
                void* param);
   // The CR LF after a chunk's data.
   int TakeDataEnd(const char* data, unsigned int length, unsigned int* taken, HttpError* error);

@@ -44,8 +44,8 @@ int ConnectToHost(const char* host, unsigned short port, SocketHandle* socket) {
   return SocketConnectIPv4(*socket, address, port);
 }
 
-int CConnection::Connect(const CConnectionTarget& target, HttpError* error) {
-  m_Reused = 0;
+int CConnection::Connect(const CConnectionTarget& target, HttpError* error, CTryRecord* record) {
+  record->m_Reused = 0;
   if (m_Socket != INVALID_SOCKET_HANDLE) {
     // The open connection serves only the scheme, host and port it was made
     // for; a request elsewhere gets a fresh one. So does one after bytes
@@ -53,7 +53,7 @@ int CConnection::Connect(const CConnectionTarget& target, HttpError* error) {
     const int tls = target.m_UseTls ? 1 : 0;
     if (m_Host == target.m_Host && m_Port == target.m_Port && m_Tls == tls && (!tls || m_Ssl) &&
         NothingLeftUnread()) {
-      m_Reused = 1;
+      record->m_Reused = 1;
       return 1;
     }
     Close();
@@ -87,13 +87,6 @@ void CConnection::Close() {
   m_ReadAheadStart = 0;
   m_ReadAheadEnd = 0;
 }
-
-void CConnection::BeginTry() {
-  m_AnswerBegun = 0;
-  m_PeerEnded = 0;
-}
-
-int CConnection::LostBeforeAnswer() const { return m_Reused && m_PeerEnded && !m_AnswerBegun; }
 
 int CConnection::OpenSocket(const CConnectionTarget& target, HttpError* error) {
   m_Socket = SocketCreateTcp();
@@ -135,12 +128,12 @@ int CConnection::StartTls(const std::string& host, HttpError* error) {
   return 0;
 }
 
-int CConnection::Send(const char* data, int length, HttpError* error) {
+int CConnection::Send(const char* data, int length, HttpError* error, CTryRecord* record) {
   if (InterruptRequested()) {
     *error = HTTP_ERR_NETWORK;
     return 0;
   }
-  if (!m_Tls) return SendAll(data, length, error);
+  if (!m_Tls) return SendAll(data, length, error, record);
   if (!m_Ssl) {
     *error = HTTP_ERR_SSL_SESSION;
     return 0;
@@ -150,17 +143,17 @@ int CConnection::Send(const char* data, int length, HttpError* error) {
   if (result > 0) return 1;
   const int closed = SSL_get_error(m_Ssl, result) == SSL_ERROR_ZERO_RETURN;
   *error = closed ? HTTP_ERR_DISCONNECTED : HTTP_ERR_SSL_SESSION;
-  return NotePeerEnd(closed);
+  return NotePeerEnd(closed, record);
 }
 
-int CConnection::NotePeerEnd(int peerClosed) {
+int CConnection::NotePeerEnd(int peerClosed, CTryRecord* record) {
   // A failure does not say why; the peer's close or reset stays visible on
   // the socket, a time-out leaves nothing waiting there.
-  if (peerClosed || SocketHasInput(m_Socket)) m_PeerEnded = 1;
+  if (peerClosed || SocketHasInput(m_Socket)) record->m_PeerEnded = 1;
   return 0;
 }
 
-int CConnection::SendAll(const char* data, int length, HttpError* error) {
+int CConnection::SendAll(const char* data, int length, HttpError* error, CTryRecord* record) {
   if (m_Socket == INVALID_SOCKET_HANDLE || !data || length <= 0) return 0;
   int sent = 0;
   while (sent < length) {
@@ -168,18 +161,19 @@ int CConnection::SendAll(const char* data, int length, HttpError* error) {
     const int result = SocketSend(m_Socket, data + sent, length - sent);
     if (result < 0) {
       *error = HTTP_ERR_NETWORK;
-      return NotePeerEnd(0);
+      return NotePeerEnd(0, record);
     }
     if (result == 0) {
       *error = HTTP_ERR_DISCONNECTED;
-      return NotePeerEnd(1);
+      return NotePeerEnd(1, record);
     }
     sent += result;
   }
   return 1;
 }
 
-int CConnection::ReceiveTls(char* buffer, int* received, HttpError* error) {
+int CConnection::ReceiveTls(char* buffer, int* received, HttpError* error,
+                            CTryRecord* record) {
   if (received) *received = 0;
   if (!m_Ssl || !buffer) {
     *error = HTTP_ERR_SSL_SESSION;
@@ -189,15 +183,15 @@ int CConnection::ReceiveTls(char* buffer, int* received, HttpError* error) {
   const int result = SSL_read(m_Ssl, buffer, kReceiveBlock);
   if (result > 0) {
     if (received) *received = result;
-    m_AnswerBegun = 1;
+    record->m_AnswerBegun = 1;
     return 1;
   }
   const int closed = SSL_get_error(m_Ssl, result) == SSL_ERROR_ZERO_RETURN;
   *error = closed ? HTTP_ERR_DISCONNECTED : HTTP_ERR_SSL_SESSION;
-  return NotePeerEnd(closed);
+  return NotePeerEnd(closed, record);
 }
 
-int CConnection::Receive(char* buffer, int* received, HttpError* error) {
+int CConnection::Receive(char* buffer, int* received, HttpError* error, CTryRecord* record) {
   // An interrupted run takes nothing more, not even bytes already read ahead
   // or a TLS record already decrypted.
   if (InterruptRequested()) {
@@ -205,11 +199,12 @@ int CConnection::Receive(char* buffer, int* received, HttpError* error) {
     *error = HTTP_ERR_NETWORK;
     return 0;
   }
-  if (m_Tls) return ReceiveTls(buffer, received, error);
-  return ReceivePlain(buffer, received, error);
+  if (m_Tls) return ReceiveTls(buffer, received, error, record);
+  return ReceivePlain(buffer, received, error, record);
 }
 
-int CConnection::ReceivePlain(char* buffer, int* received, HttpError* error) {
+int CConnection::ReceivePlain(char* buffer, int* received, HttpError* error,
+                              CTryRecord* record) {
   if (m_Socket == INVALID_SOCKET_HANDLE || !buffer) return 0;
   if (m_ReadAheadStart == m_ReadAheadEnd) {
     // Made once and never zero-filled: the socket writes it first.
@@ -220,13 +215,13 @@ int CConnection::ReceivePlain(char* buffer, int* received, HttpError* error) {
     const int result = SocketReceive(m_Socket, target, capacity);
     if (result == 0) {
       *error = HTTP_ERR_DISCONNECTED;
-      return NotePeerEnd(1);
+      return NotePeerEnd(1, record);
     }
     if (result < 0) {
       *error = HTTP_ERR_NETWORK;
-      return NotePeerEnd(0);
+      return NotePeerEnd(0, record);
     }
-    m_AnswerBegun = 1;
+    record->m_AnswerBegun = 1;
     if (!m_ReadAhead) {
       if (received) *received = result;
       return 1;

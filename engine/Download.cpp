@@ -17,35 +17,38 @@ int CHttpClient::Download(const char* url, const char* filePath, std::string& re
 int CHttpClient::Download(const char* url, const char* filePath, std::string& response,
                           HttpMethod method, const char* body, int bodyLen, int keepOrigin) {
   Reset();
-  if (!filePath || !m_Target.Open(filePath)) {
-    m_ErrorCode = HTTP_ERR_FILE_OPERATION;
+  CRequestState& request = *m_Request;
+  if (!filePath || !request.m_Target.Open(filePath)) {
+    request.m_ErrorCode = HTTP_ERR_FILE_OPERATION;
     return 0;
   }
   // What the reader needs of the download, handed over before the exchange.
-  m_Download.m_Target = &m_Target;
-  m_Download.m_KeepOrigin = keepOrigin;
+  request.m_Download.m_Target = &request.m_Target;
+  request.m_Download.m_KeepOrigin = keepOrigin;
   std::string callerRange;
-  m_Download.m_CallerRange = GetHeaderValue("Range", callerRange, m_RequestHeaders);
+  request.m_Download.m_CallerRange = GetHeaderValue("Range", callerRange, m_RequestHeaders);
   // For this request only; a Range among the client's own headers, in any
   // case, is sent instead, so that one request never asks for two.
-  if (m_Target.ResumeFrom() > 0 && !m_Download.m_CallerRange) {
+  if (request.m_Target.ResumeFrom() > 0 && !request.m_Download.m_CallerRange) {
     char value[48];
-    snprintf(value, sizeof(value), "bytes=%" PRIu64 "-", m_Target.ResumeFrom());
-    m_RequestOnlyHeaders.insert(HeaderMap::value_type("Range", value));
+    snprintf(value, sizeof(value), "bytes=%" PRIu64 "-", request.m_Target.ResumeFrom());
+    request.m_RequestOnlyHeaders.insert(HeaderMap::value_type("Range", value));
   }
 
-  m_Method = method;
+  request.m_Method = method;
   const int read = SendRequest(url, method, body, bodyLen);
   // Only a 2xx body is in the file; any other went to memory, and no byte of
   // it reached the file. Every way but a commit puts the file back.
   const int toFile = read && IsSuccess();
   int fileDone = 1;
   if (toFile) {
-    fileDone = m_Target.Commit(m_BodyDecoder, m_BodyCodings, m_EarlierFile);
+    fileDone = request.m_Target.Commit(m_BodyDecoder, request.m_BodyCodings, m_EarlierFile);
   } else {
-    m_Target.Abandon();
+    request.m_Target.Abandon();
   }
-  if (!fileDone) m_ErrorCode = HTTP_ERR_FILE_OPERATION;
+  if (!fileDone) request.m_ErrorCode = HTTP_ERR_FILE_OPERATION;
+  // Only a body that went through the decoder can have failed to decode.
+  if (!(read && fileDone) && !request.m_BodyCodings.empty())
+    request.m_DecodeFailed = m_BodyDecoder->Failed();
   return EndExchange(read && fileDone, toFile ? nullptr : &response);
 }
-

@@ -56,13 +56,13 @@ int CDownloadTarget::Open(const char* path) {
   // An interrupt ends the run before the open, which may wait as long as
   // nobody reads a FIFO at the path (one that comes during that wait ends it).
   if (InterruptRequested()) return 0;
-  const int sink = PathIsLink(path);
+  const int link = PathIsLink(path);
   // A file this download creates goes with a second interrupt: a
   // half-written one would later pass for a whole one. Named before it
   // exists, so that no moment is left in which it could stay. Created only
   // where nothing stands, so a file that appears meanwhile is opened as the
   // earlier file it is.
-  if (!sink && PathGetKind(path) == PATH_MISSING) {
+  if (!link && PathGetKind(path) == PATH_MISSING) {
     MarkUnderWay(path);
     m_Output.Adopt(FileOpen(path, FILE_CREATE_NEW, FILE_SHARE_EXCLUSIVE));
     m_Created = static_cast<bool>(m_Output);
@@ -72,9 +72,9 @@ int CDownloadTarget::Open(const char* path) {
   if (!m_Output) return 0;
   m_Mode = TARGET_FILE;
   m_Path = path;
-  m_Sink = sink || !FileIsRegular(m_Output.Get());
-  if (m_Sink) {
-    // Behind a link the sink may already hold what was printed before it:
+  m_Outlet = link || !FileIsRegular(m_Output.Get());
+  if (m_Outlet) {
+    // Behind a link the outlet may already hold what was printed before it:
     // the body goes after that. A device that cannot seek is written as is.
     FileSeek(m_Output.Get(), 0, FILE_SEEK_END, nullptr);
   } else if (!m_Created) {
@@ -108,8 +108,8 @@ int CDownloadTarget::ReplaceFile() {
   return 1;
 }
 
-int CDownloadTarget::CollectForSink() {
-  if (m_Mode != TARGET_FILE || !m_Sink) return 0;
+int CDownloadTarget::CollectForOutlet() {
+  if (m_Mode != TARGET_FILE || !m_Outlet) return 0;
   FileHandle scratch = FileOpenScratch();
   if (!scratch) return 0;
   m_Held.reset(m_Output.Release());
@@ -134,7 +134,7 @@ int CDownloadTarget::Commit(CBodyDecoder* decoder, const std::vector<ContentCodi
       ok = SwapSideFileIn(earlier);
       break;
     case TARGET_SCRATCH:
-      ok = DecodeScratchToSink(decoder, codings);
+      ok = DecodeScratchToOutlet(decoder, codings);
       break;
   }
   Clear();
@@ -142,7 +142,7 @@ int CDownloadTarget::Commit(CBodyDecoder* decoder, const std::vector<ContentCodi
 }
 
 void CDownloadTarget::PutBackClosedFile() {
-  if (m_Sink) return;
+  if (m_Outlet) return;
   if (m_Created) {
     FileDelete(m_Path.c_str());
     return;
@@ -177,12 +177,12 @@ int CDownloadTarget::SwapSideFileIn(CEarlierFile* earlier) {
 
 // The whole body as it came is in the scratch file: it goes through the
 // decoder once with its output dropped, and only when all of it decoded a
-// second time into the sink. The scratch file vanishes as it closes, on
+// second time into the outlet. The scratch file vanishes as it closes, on
 // every way out.
-int CDownloadTarget::DecodeScratchToSink(CBodyDecoder* decoder,
+int CDownloadTarget::DecodeScratchToOutlet(CBodyDecoder* decoder,
                                          const std::vector<ContentCoding>& codings) {
   CFileOwner scratch(m_Output.Release());
-  // The sink becomes the output, so the decoded bytes take the body's own
+  // The outlet becomes the output, so the decoded bytes take the body's own
   // way there.
   m_Output.Adopt(m_Held.release());
   const int ok = decoder && scratch.get() &&
@@ -198,7 +198,7 @@ int CDownloadTarget::DecodeFileInto(FileHandle file, CBodyDecoder* decoder,
   std::unique_ptr<char[]> block(new (std::nothrow) char[kCopyBlock]);
   if (!block || !FileSeek(file, 0, FILE_SEEK_BEGIN, nullptr) || !decoder->Begin(codings)) return 0;
   for (;;) {
-    // An interrupt ends this as it ends a transfer: the sink gets no more.
+    // An interrupt ends this as it ends a transfer: the outlet gets no more.
     if (InterruptRequested()) return 0;
     uint32_t got = 0;
     if (!FileRead(file, block.get(), kCopyBlock, &got)) return 0;
@@ -221,7 +221,7 @@ void CDownloadTarget::Abandon() {
       FileDelete(m_SidePath.c_str());
       break;
     case TARGET_SCRATCH:
-      // The scratch file vanishes as it closes; the sink got nothing.
+      // The scratch file vanishes as it closes; the outlet got nothing.
       m_Output.Drop();
       break;
     case TARGET_FILE:
@@ -229,9 +229,9 @@ void CDownloadTarget::Abandon() {
         m_Output.Drop();
         FileDelete(m_Path.c_str());
       } else {
-        // A file that was there keeps exactly its old bytes; a sink is left
+        // A file that was there keeps exactly its old bytes; an outlet is left
         // as it is.
-        if (!m_Sink && m_Output) FileTruncate(m_Output.Get(), m_ResumeFrom);
+        if (!m_Outlet && m_Output) FileTruncate(m_Output.Get(), m_ResumeFrom);
         m_Output.Drop();
       }
       break;
@@ -246,7 +246,7 @@ void CDownloadTarget::Clear() {
   m_Mode = TARGET_NONE;
   m_Path.clear();
   m_ResumeFrom = 0;
-  m_Sink = 0;
+  m_Outlet = 0;
   m_Created = 0;
   m_SidePath.clear();
 }

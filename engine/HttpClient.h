@@ -1,111 +1,19 @@
-// One HTTP/HTTPS connection with the state of the request under way and of
-// the last response.
+// One HTTP/HTTPS connection, with the value of the request under way or of
+// the last one (RequestState.h).
 #ifndef ZELVORA_ENGINE_HTTPCLIENT_H
 #define ZELVORA_ENGINE_HTTPCLIENT_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/BodyDecoder.h"
-#include "engine/ChunkDecoder.h"
 #include "engine/Connection.h"
-#include "engine/ContentEncoding.h"
-#include "engine/DownloadTarget.h"
+#include "engine/EarlierFile.h"
 #include "engine/HeaderMap.h"
 #include "engine/HttpTypes.h"
-#include "engine/MemStream.h"
-#include "engine/ResponseHead.h"
+#include "engine/RequestState.h"
 #include "platform/FileSystem.h"
-#include "platform/Socket.h"
-
-// What one head says; ParseHeaders sets all of it from every head it reads
-// (the body's framing and the connection's fate: BodyFields).
-struct CResponseHeadFields : BodyFields {
-  // The head read once: status line and every header line in order.
-  ParsedHead m_Head;
-  // The header lines by name; the first value of a name stays.
-  HeaderMap m_ResponseHeaders;
-  int m_StatusCode = 0;
-  std::string m_ResponseVersion;
-  std::string m_ReasonPhrase;
-  // A 3xx answer's first Location value that is not empty.
-  std::string m_Location;
-};
-
-// The last response's state: Reset clears all of it in one step, to the
-// defaults given here.
-struct CResponseState : CResponseHeadFields {
-  // The head as received, through its empty line.
-  std::string m_ResponseHead;
-  // 1 when the last response ended exactly where its framing says, so the
-  // connection may carry another request.
-  int m_ResponseClean = 0;
-  // The chunk decoder of a chunked body: how far it has come.
-  CChunkDecoder m_ChunkProgress;
-};
-
-class CHttpClient;
-
-// Where the bytes of one response body go: chosen once its head is known
-// (ChooseBodyRoute, BodyRoute.cpp), then handed every piece of it without
-// another look at the route. A sink keeps no state of its own: what it
-// writes to is the client's. Each call 1, or 0 with client.m_ErrorCode set.
-class CBodySink {
- public:
-  virtual ~CBodySink() {}
-  // Every received byte of the body, framing included, once the data
-  // callback has seen them; done counts them so far.
-  virtual int Received(CHttpClient& client, const char* data, unsigned int length,
-                       uint64_t done) const = 0;
-  // The body's own bytes (de-chunked).
-  virtual int Store(CHttpClient& client, const char* data, unsigned int length) const = 0;
-  // The first length bytes of a body by length, which came with the head
-  // and wait at the front of client.m_RawStream.
-  virtual int StoreFirst(CHttpClient& client, unsigned int length) const = 0;
-  // The body was read whole (read 1) or stopped (0): 1 when it stands whole
-  // where it went.
-  virtual int End(CHttpClient& client, int read) const = 0;
-};
-
-// The sink of every body that is not a download's 2xx: the client's streams
-// (m_DechunkedStream for a chunked body, m_RawStream behind its first bytes
-// for one by length), within kMemoryBodyLimit.
-const CBodySink* BodyToMemory();
-
-// What a download asks of the answer's body, handed to the reader before
-// the exchange; empty for every other operation, whose body stays in memory.
-struct CDownloadPlan {
-  // The file that takes a 2xx body.
-  CDownloadTarget* m_Target = nullptr;
-  // Every byte as it came, chunk framing included (the caller's keepOrigin).
-  int m_KeepOrigin = 0;
-  // 1 when the request carries a Range among the caller's own headers: a
-  // 206 then answers what the caller asked for. Without any Range a 206
-  // stands for the file only when it holds the whole resource.
-  int m_CallerRange = 0;
-};
-
-// One request and its response: Reset starts every operation with all of
-// it anew, in one step, to the defaults given here.
-struct CRequestState : CResponseState {
-  int m_UseTls = 0;
-  HttpError m_ErrorCode = HTTP_ERR_NONE;
-  std::string m_Host;
-  std::string m_Path;
-  unsigned short m_Port = 80;
-  HttpMethod m_Method = HTTP_METHOD_GET;
-  // Header lines of this request only (a resumed download's Range, an
-  // upload's Content-Type and Content-Length); they go out among
-  // m_RequestHeaders, whose value wins a name both hold.
-  HeaderMap m_RequestOnlyHeaders;
-  CDownloadPlan m_Download;
-  // The sink the body goes to (ChooseBodyRoute), and the codings a
-  // download's body is decoded from there (empty when it is stored as it
-  // came).
-  const CBodySink* m_Sink = BodyToMemory();
-  std::vector<ContentCoding> m_BodyCodings;
-};
 
 // What a request body is handed by the exchange it goes out on, which owns
 // it: the head lines of this request it may add, the connection to send on,
@@ -142,7 +50,7 @@ class CRequestBody {
   virtual int Send(CBodyContext& context) = 0;
 };
 
-class CHttpClient : public CRequestState {
+class CHttpClient {
  public:
   CHttpClient();
   CHttpClient(const CHttpClient&) = delete;
@@ -165,15 +73,15 @@ class CHttpClient : public CRequestState {
   // under keepOrigin), and decoded through m_BodyDecoder when
   // ChooseBodyRoute offers it and the decoder takes it: no copy of it is
   // held in memory, and the file is never rewritten. A path that is a
-  // symbolic link, or an open file that is not regular, is a sink: never
-  // resumed, truncated, moved or deleted here; a sink behind a link is
-  // written at its end. A body to decode for a sink collects as it came in
-  // a scratch file and is decoded into the sink only once it is known to
-  // decode whole, so a body that does not decode leaves nothing there. The
-  // body of any other status is kept in memory (GetBody, within
+  // symbolic link, or an open file that is not regular, is an outlet: never
+  // resumed, truncated, moved or deleted here; an outlet behind a link is
+  // written at its end. A body to decode for an outlet collects as it came
+  // in a scratch file and is decoded into the outlet only once it is known
+  // to decode whole, so a body that does not decode leaves nothing there.
+  // The body of any other status is kept in memory (GetBody, within
   // kMemoryBodyLimit) and the file is put back as it was, as on every
   // failure. A body that does not decode fails the download
-  // (m_BodyDecoder->Failed() then says so).
+  // (m_Request->m_DecodeFailed then says so).
   int Download(const char* url, const char* filePath, std::string& response, const char* body,
                int bodyLen, int keepOrigin);
   // The same with the method the caller chose: a POST sends body (none for
@@ -216,10 +124,10 @@ class CHttpClient : public CRequestState {
   // the body is to be kept as it came) and the -compress suffix.
   const ContentCodingList& GetContentCodings() const;
 
-  // Forgets the last request's URL and response, and puts back a download's
-  // file still held by m_Target (DownloadTarget.h).
-  // The connection, the request headers, the callbacks and the (emptied)
-  // stream blocks stay.
+  // Starts a new request value in m_Request: the last request's URL and
+  // response go, and a download's file it still held is put back
+  // (DownloadTarget.h). The connection, the request headers, the callbacks
+  // and the (emptied) stream blocks stay.
   void Reset();
   // Ends the connection (a TLS session is shut down first) and drops what
   // was read ahead on it; the response fields stay.
@@ -258,6 +166,11 @@ class CHttpClient : public CRequestState {
   // whether the connection may carry the next request), 0 with m_ErrorCode
   // set where a reason is known; a refused framing always records one. The
   // outcome never depends on how the bytes were cut into receives.
+  //
+  // Every piece of the body goes to the sink first (CBodySink), then to the
+  // callbacks: for the bytes that came with the head the progress callback
+  // (a download's file only) before the data callback; for every later
+  // block the data callback before the progress callback.
   int ReadResponse();
   // Decodes the chunks buffered in m_RawStream with m_ChunkProgress; chunk
   // data goes on to m_Sink as it arrives (to m_DechunkedStream for a
@@ -271,9 +184,11 @@ class CHttpClient : public CRequestState {
   // the bytes were cut into calls.
   int DecodeChunks();
 
-  // Client state; the front end reads the response fields and sets the
-  // callbacks, the rest belongs to the engine. The request and response
-  // fields: see CRequestState.
+  // Client state; the front end reads the response fields of m_Request and
+  // sets the callbacks, the rest belongs to the engine.
+  // The request under way, or the last one: all a request knows, made anew
+  // by Reset at the start of every operation (RequestState.h). Never NULL.
+  std::unique_ptr<CRequestState> m_Request;
   // The connection; it holds the socket (m_Socket) and the TLS session
   // (m_Ssl), and closes them when the client goes.
   CConnection m_Connection;
@@ -281,10 +196,6 @@ class CHttpClient : public CRequestState {
   uint32_t m_RecvTimeout;
   // Headers of every request of the client, until the caller clears them.
   HeaderMap m_RequestHeaders;
-  CMemStream m_RawStream;
-  CMemStream m_DechunkedStream;
-  // The download's file, from open to commit.
-  CDownloadTarget m_Target;
   // Set by the caller: what a 2xx download body may be decoded by (none:
   // stored as it came).
   CBodyDecoder* m_BodyDecoder;
@@ -302,11 +213,6 @@ class CHttpClient : public CRequestState {
   // 1 when both stream buffers were allocated; a client without them never
   // sends a request (SendRequest checks, for every operation).
   int m_StreamsReady;
-
-  // Appends bytes to stream within kMemoryBodyLimit: a body in memory, and
-  // the head and chunk framing waiting in m_RawStream. 1, or 0 with
-  // HTTP_ERR_BODY_TOO_LARGE.
-  int KeepInMemory(CMemStream& stream, const char* data, unsigned int size);
 
  private:
   // Steps of one exchange.
@@ -349,21 +255,29 @@ class CHttpClient : public CRequestState {
   // kHeadLimit bytes, however its bytes arrived.
   int ReadHead();
   // Moves the first headLength bytes of m_RawStream (a whole head) into
-  // m_ResponseHead. 0 with HTTP_ERR_RESPONSE_FORMAT for a head that holds a
-  // zero byte (nothing is moved then).
-  int MoveHeadOut(unsigned int headLength);
+  // *head. 0 with HTTP_ERR_RESPONSE_FORMAT for a head that holds a zero byte
+  // (nothing is moved then).
+  int MoveHeadOut(unsigned int headLength, std::string* head);
+  // ParseHeaders on headText into *fields, which start from their defaults:
+  // 1, or 0 with m_ErrorCode set (*fields then hold what was read).
+  int ReadHeadFields(const std::string& headText, CResponseHeadFields* fields);
   int ReadBodyByLength();
   int ReadChunkedBody();
-  // The body bytes that came with the head, to the callbacks and the sink.
+  // The body bytes that came with the head, to the sink and then the
+  // callbacks.
   int DeliverFirstBytes(unsigned int length);
+  // The callbacks that hear of a piece the sink took: the data callback,
+  // and for a body to a file the progress callback with done bytes so far.
+  void ReportData(const char* data, unsigned int length);
+  void ReportProgress(uint64_t done);
 
   // The route of the body (BodyRoute.cpp). ChooseBodyRoute, once the head is
   // in, is the one place that sets m_Sink and decides about decoding:
   // memory for any answer but a 2xx to m_Download (whose file is then put
   // back at once); else the file as received under m_KeepOrigin; else the
   // file decoded when the Content-Encoding lists only codings of the table
-  // and m_BodyDecoder takes them (a sink's body goes as it came to a
-  // scratch file, decoded into the sink at commit), or as it came. A part
+  // and m_BodyDecoder takes them (an outlet's body goes as it came to a
+  // scratch file, decoded into the outlet at commit), or as it came. A part
   // that continues a resumed file is never offered to the decoder: it lands
   // behind the old bytes as it came. 1, or 0 with m_ErrorCode set (a body
   // too large for memory, or the file cannot take it).
@@ -384,8 +298,8 @@ class CHttpClient : public CRequestState {
   // DecodeChunks on the bytes after the first *taken of m_RawStream, which
   // stay where they are; *taken grows by what the decoder used.
   int DecodeBufferedChunks(unsigned int* taken);
-  // The decoder's sink: the body's sink on the client.
-  static int StoreChunkData(void* client, const char* data, unsigned int length);
+  // The chunk decoder's writer: the request's sink.
+  static int StoreChunkData(void* sink, const char* data, unsigned int length);
 };
 
 #endif

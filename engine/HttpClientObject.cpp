@@ -1,4 +1,6 @@
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "engine/HttpClient.h"
 
@@ -7,7 +9,8 @@ const unsigned int kStreamBlock = 65536;
 }  // namespace
 
 CHttpClient::CHttpClient()
-    : m_SendTimeout(60000),
+    : m_Request(new CRequestState()),
+      m_SendTimeout(60000),
       m_RecvTimeout(60000),
       m_BodyDecoder(NULL),
       m_EarlierFile(nullptr),
@@ -16,43 +19,33 @@ CHttpClient::CHttpClient()
       m_ProgressCallback(NULL),
       m_CallbackParam(NULL),
       m_StreamsReady(0) {
-  const int rawReady = m_RawStream.Alloc(kStreamBlock);
-  const int dechunkedReady = m_DechunkedStream.Alloc(kStreamBlock);
+  const int rawReady = m_Request->m_RawStream.Alloc(kStreamBlock);
+  const int dechunkedReady = m_Request->m_DechunkedStream.Alloc(kStreamBlock);
   // Without both blocks no request may run (the operations check this).
   m_StreamsReady = (rawReady && dechunkedReady) ? 1 : 0;
 }
 
 void CHttpClient::Reset() {
-  static_cast<CRequestState&>(*this) = CRequestState();
-  m_RawStream.Clear();
-  m_DechunkedStream.Clear();
-  m_Target.Abandon();
+  std::unique_ptr<CRequestState> next(new CRequestState());
+  next->TakeBlocksOf(*m_Request);
+  m_Request = std::move(next);
 }
 
 void CHttpClient::Close() { m_Connection.Close(); }
 
 int CHttpClient::Connect() {
-  const CConnectionTarget target{m_Host, m_Port, m_UseTls, m_SendTimeout, m_RecvTimeout};
-  return m_Connection.Connect(target, &m_ErrorCode);
+  CRequestState& request = *m_Request;
+  const CConnectionTarget target{request.m_Host, request.m_Port, request.m_UseTls, m_SendTimeout,
+                                 m_RecvTimeout};
+  return m_Connection.Connect(target, &request.m_ErrorCode, &request.m_Try);
 }
 
 int CHttpClient::Send(const char* data, int length) {
-  return m_Connection.Send(data, length, &m_ErrorCode);
+  return m_Connection.Send(data, length, &m_Request->m_ErrorCode, &m_Request->m_Try);
 }
 
 int CHttpClient::Receive(char* buffer, int* received) {
-  return m_Connection.Receive(buffer, received, &m_ErrorCode);
-}
-
-int CHttpClient::KeepInMemory(CMemStream& stream, const char* data, unsigned int size) {
-  if (size == 0) return 1;
-  unsigned int written = 0;
-  if (static_cast<uint64_t>(stream.m_Length) + size > kMemoryBodyLimit ||
-      !stream.Write(data, size, &written) || written != size) {
-    m_ErrorCode = HTTP_ERR_BODY_TOO_LARGE;
-    return 0;
-  }
-  return 1;
+  return m_Connection.Receive(buffer, received, &m_Request->m_ErrorCode, &m_Request->m_Try);
 }
 
 void CHttpClient::AddHeader(const std::string& name, const std::string& value) {
@@ -61,7 +54,8 @@ void CHttpClient::AddHeader(const std::string& name, const std::string& value) {
 }
 
 const char* CHttpClient::GetBody(unsigned int* length) const {
-  const CMemStream& stream = m_Chunked ? m_DechunkedStream : m_RawStream;
+  const CRequestState& request = *m_Request;
+  const CMemStream& stream = request.m_Chunked ? request.m_DechunkedStream : request.m_RawStream;
   if (length) *length = stream.m_Data ? stream.m_Length : 0;
   // The data is zero-terminated only when it does not fill the block: read
   // it by its length. A client without stream blocks hands out an empty text.
@@ -76,12 +70,14 @@ void CHttpClient::CopyBodyText(std::string& text) const {
 }
 
 int CHttpClient::IsSuccess() const {
-  const unsigned int status = static_cast<unsigned int>(m_StatusCode);
+  const unsigned int status = static_cast<unsigned int>(m_Request->m_StatusCode);
   return (status >= 200 && status < 300) ? 1 : 0;
 }
 
-std::string CHttpClient::GetHost() const { return m_Host; }
+std::string CHttpClient::GetHost() const { return m_Request->m_Host; }
 
-std::string CHttpClient::GetContentEncoding() const { return m_ContentEncoding; }
+std::string CHttpClient::GetContentEncoding() const { return m_Request->m_ContentEncoding; }
 
-const ContentCodingList& CHttpClient::GetContentCodings() const { return m_ContentCodings; }
+const ContentCodingList& CHttpClient::GetContentCodings() const {
+  return m_Request->m_ContentCodings;
+}

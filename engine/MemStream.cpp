@@ -119,3 +119,30 @@ void CMemStream::Clear() {
   m_DirtyLength = 0;
   m_Length = 0;
 }
+
+void CMemStream::TakeOver(CMemStream& earlier) {
+  if (&earlier == this) {
+    Clear();
+    return;
+  }
+  ReleaseBlock();
+  earlier.Clear();
+  m_Data = earlier.m_Data;
+  m_Capacity = earlier.m_Capacity;
+  m_Length = 0;
+  m_MaxLength = earlier.m_MaxLength;
+  m_OnWrite = earlier.m_OnWrite;
+  m_OnWriteParam = earlier.m_OnWriteParam;
+  m_AllocHook = earlier.m_AllocHook;
+  m_FreeHook = earlier.m_FreeHook;
+  m_ReallocHook = earlier.m_ReallocHook;
+  m_DirtyLength = 0;
+  earlier.m_Data = NULL;
+  earlier.m_Capacity = 0;
+  earlier.m_MaxLength = 0;
+  earlier.m_OnWrite = NULL;
+  earlier.m_OnWriteParam = NULL;
+  earlier.m_AllocHook = NULL;
+  earlier.m_FreeHook = NULL;
+  earlier.m_ReallocHook = NULL;
+}

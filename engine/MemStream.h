@@ -39,6 +39,10 @@ class CMemStream {
   // Empties the stream and zero-fills the bytes it may have used; the block
   // and its capacity stay. The destructor frees the block without a fill.
   void Clear();
+  // Empties earlier (Clear) and takes over its block with all that goes with
+  // it: capacity, limit and hooks. The block this stream held is freed;
+  // earlier is left as a new stream is, without a block.
+  void TakeOver(CMemStream& earlier);
 
   // The block (NULL before Alloc or after a failed one) and its size; the
   // stream owns it. Pointers into it last until the next growth or Alloc.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "platform/FileOwner.h"
 #include "platform/FileSystem.h"
@@ -38,6 +39,11 @@ class COutputFile {
   // Flushes and hands the file to the caller, who closes it (NULL when a
   // gathered byte could not be written; the file is closed then).
   FileHandle Release();
+  // Takes earlier's gather block when this file has none; earlier holds no
+  // file, so nothing of it is gathered.
+  void TakeBlockOf(COutputFile& earlier) {
+    if (!m_Block && !earlier.m_File.get()) m_Block = std::move(earlier.m_Block);
+  }
 
  private:
   CFileOwner m_File;

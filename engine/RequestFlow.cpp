@@ -9,7 +9,7 @@
 int CHttpClient::Request(HttpMethod method, const char* url, std::string& response,
                          const char* body, int bodyLen) {
   Reset();
-  m_Method = method;
+  m_Request->m_Method = method;
   return EndExchange(SendRequest(url, method, body, bodyLen), &response);
 }
 
@@ -33,14 +33,14 @@ class CExchangeContext : public CBodyContext {
  public:
   explicit CExchangeContext(CHttpClient& client) : m_Client(client) {}
   void AddHeader(const std::string& name, const std::string& value) override {
-    m_Client.m_RequestOnlyHeaders.insert(HeaderMap::value_type(name, value));
+    m_Client.m_Request->m_RequestOnlyHeaders.insert(HeaderMap::value_type(name, value));
   }
   int Send(const char* data, int length) override { return m_Client.Send(data, length); }
   void Progress(uint64_t total, uint64_t done) override {
     if (m_Client.m_ProgressCallback)
       m_Client.m_ProgressCallback(&m_Client, total, done, m_Client.m_CallbackParam);
   }
-  void Fail(HttpError error) override { m_Client.m_ErrorCode = error; }
+  void Fail(HttpError error) override { m_Client.m_Request->m_ErrorCode = error; }
 
  private:
   CHttpClient& m_Client;
@@ -73,7 +73,7 @@ int CHttpClient::SendRequest(const char* url, HttpMethod method, const char* bod
 int CHttpClient::SendRequest(const char* url, HttpMethod method, CRequestBody& body) {
   // Without its stream blocks the client has nowhere to put the answer.
   if (!m_StreamsReady) {
-    m_ErrorCode = HTTP_ERR_NETWORK;
+    m_Request->m_ErrorCode = HTTP_ERR_NETWORK;
     return 0;
   }
   CExchangeContext context(*this);
@@ -85,12 +85,13 @@ int CHttpClient::SendRequest(const char* url, HttpMethod method, CRequestBody& b
   // from it (no callback ran, no byte reached a file): the request goes
   // once more on a new connection, and fails as that one fails.
   Close();
-  m_ErrorCode = HTTP_ERR_NONE;
+  m_Request->m_ErrorCode = HTTP_ERR_NONE;
   return SendOnce(method, body, context);
 }
 
 int CHttpClient::SendOnce(HttpMethod method, CRequestBody& body, CBodyContext& context) {
-  m_Connection.BeginTry();
+  // What this try meets is its own.
+  m_Request->m_Try = CTryRecord();
   if (!SendHead(method, body.HeadLength())) return 0;
   if (!body.Send(context)) return 0;
   return ReadResponse();
@@ -99,13 +100,15 @@ int CHttpClient::SendOnce(HttpMethod method, CRequestBody& body, CBodyContext& c
 int CHttpClient::MayResend(HttpMethod method) const {
   // A POST may have taken effect before the connection went: never twice.
   if (method != HTTP_METHOD_GET && method != HTTP_METHOD_HEAD) return 0;
-  return m_Connection.LostBeforeAnswer() && !InterruptRequested();
+  return m_Request->m_Try.LostBeforeAnswer() && !InterruptRequested();
 }
 
 int CHttpClient::SplitRequestUrl(const char* url) {
   std::string scheme;
-  if (!url || !ParseUrl(url, scheme, &m_Host, &m_Path, &m_Port, &m_UseTls)) {
-    m_ErrorCode = HTTP_ERR_URL_FORMAT;
+  CRequestState& request = *m_Request;
+  if (!url ||
+      !ParseUrl(url, scheme, &request.m_Host, &request.m_Path, &request.m_Port, &request.m_UseTls)) {
+    request.m_ErrorCode = HTTP_ERR_URL_FORMAT;
     return 0;
   }
   return 1;
@@ -121,5 +124,6 @@ int CHttpClient::SendHead(HttpMethod method, int contentLength) {
 void CHttpClient::FinishResponse() {
   // Redirects are not followed, and a connection whose response did not end
   // where its framing says may hold bytes of no request of ours.
-  if (!m_Location.empty() || !m_KeepAlive || !m_ResponseClean) Close();
+  const CRequestState& request = *m_Request;
+  if (!request.m_Location.empty() || !request.m_KeepAlive || !request.m_ResponseClean) Close();
 }

@@ -27,14 +27,14 @@ const char* MethodName(int method) {
 void CHttpClient::BuildRequestHead(std::string& head, int method, int contentLength) {
   head += MethodName(method);
   head += ' ';
-  head += m_Path;
+  head += m_Request->m_Path;
   head += " HTTP/1.1\r\n";
 
   int haveHost = 0, haveAccept = 0, haveEncoding = 0, haveAgent = 0;
   // This request's own lines join the client's in the one key order; the
   // client's value wins a name both hold, as the first value of a name stays.
   HeaderMap lines = m_RequestHeaders;
-  lines.insert(m_RequestOnlyHeaders.begin(), m_RequestOnlyHeaders.end());
+  lines.insert(m_Request->m_RequestOnlyHeaders.begin(), m_Request->m_RequestOnlyHeaders.end());
   for (HeaderMap::const_iterator it = lines.begin(); it != lines.end(); ++it) {
     const char* name = it->first.c_str();
     if (StrICmp(name, "Host") == 0) haveHost = 1;
@@ -49,7 +49,7 @@ void CHttpClient::BuildRequestHead(std::string& head, int method, int contentLen
 
   if (!haveHost) {
     head += "Host: ";
-    head += m_Host;
+    head += m_Request->m_Host;
     head += "\r\n";
   }
   if (!haveAccept) head += "Accept: */*\r\n";

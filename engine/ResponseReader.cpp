@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "engine/ChunkDecoder.h"
 #include "engine/HttpClient.h"
@@ -10,51 +12,55 @@
 #include "platform/CRuntime.h"
 
 int CHttpClient::ReadResponse() {
-  m_ResponseClean = 0;
-  m_ChunkProgress = CChunkDecoder();
   if (!ReadHead()) return 0;
+  CRequestState& request = *m_Request;
 
-  if (m_Method == HTTP_METHOD_HEAD) {
+  if (request.m_Method == HTTP_METHOD_HEAD) {
     // No body; anything after the head belongs to no response of ours, and
     // is neither kept nor shown.
-    m_ResponseClean = m_RawStream.m_Length == 0 ? 1 : 0;
-    m_RawStream.CutEnd(0);
+    request.m_ResponseClean = request.m_RawStream.m_Length == 0 ? 1 : 0;
+    request.m_RawStream.CutEnd(0);
     return 1;
   }
 
   if (!ChooseBodyRoute()) return 0;
-  const int read = m_Chunked ? ReadChunkedBody() : ReadBodyByLength();
+  const int read = request.m_Chunked ? ReadChunkedBody() : ReadBodyByLength();
   // Without a length or chunks the answer ends at its head for us, but its
   // sender may still be sending its body: what comes next on the
   // connection could be that body, not the next answer.
-  if (!m_LengthKnown) m_ResponseClean = 0;
-  return m_Sink->End(*this, read);
+  if (!request.m_LengthKnown) request.m_ResponseClean = 0;
+  return request.m_Sink->End(read);
 }
 
 int CHttpClient::ParseHeaders() {
-  // Nothing of an earlier head, an interim one included, stays.
-  static_cast<CResponseHeadFields&>(*this) = CResponseHeadFields();
-  if (!ReadParsedHead(m_ResponseHead, &m_Head)) {
-    m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
+  CResponseHeadFields fields;
+  const int parsed = ReadHeadFields(m_Request->m_ResponseHead, &fields);
+  static_cast<CResponseHeadFields&>(*m_Request) = std::move(fields);
+  return parsed;
+}
+
+int CHttpClient::ReadHeadFields(const std::string& headText, CResponseHeadFields* fields) {
+  if (!ReadParsedHead(headText, &fields->m_Head)) {
+    m_Request->m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
     return 0;
   }
-  m_StatusCode = m_Head.m_StatusCode;
-  m_ResponseVersion = m_Head.m_Version;
-  m_ReasonPhrase = m_Head.m_Reason;
-  FillHeaderMap(m_Head, m_ResponseHeaders);
+  fields->m_StatusCode = fields->m_Head.m_StatusCode;
+  fields->m_ResponseVersion = fields->m_Head.m_Version;
+  fields->m_ReasonPhrase = fields->m_Head.m_Reason;
+  FillHeaderMap(fields->m_Head, fields->m_ResponseHeaders);
 
   HttpError error = HTTP_ERR_NONE;
-  if (!ReadBodyFields(m_Head, m_Method, this, &error)) {
-    m_ErrorCode = error;
+  if (!ReadBodyFields(fields->m_Head, m_Request->m_Method, fields, &error)) {
+    m_Request->m_ErrorCode = error;
     return 0;
   }
 
   // Any Location with a value makes a redirect, which closes the
   // connection; the first such line is the one kept.
-  if (m_StatusCode >= 300 && m_StatusCode <= 399) {
-    for (const HeadField& field : m_Head.m_Fields) {
+  if (fields->m_StatusCode >= 300 && fields->m_StatusCode <= 399) {
+    for (const HeadField& field : fields->m_Head.m_Fields) {
       if (!field.m_Value.empty() && StrICmp(field.m_Name.c_str(), "Location") == 0) {
-        m_Location = field.m_Value;
+        fields->m_Location = field.m_Value;
         break;
       }
     }
@@ -63,73 +69,93 @@ int CHttpClient::ParseHeaders() {
 }
 
 int CHttpClient::ReadHead() {
+  CRequestState& request = *m_Request;
+  const CMemStream& raw = request.m_RawStream;
   char buffer[kReceiveBlock];
-  int parsed = 0;
   for (;;) {
     // Bytes behind an interim answer may already hold the next head. The
     // limit is judged on the head's own bytes, never on what one receive
     // brought: only its first kHeadLimit bytes are searched.
-    const size_t searched = m_RawStream.m_Length < kHeadLimit ? m_RawStream.m_Length : kHeadLimit;
-    const size_t headLength = m_RawStream.m_Data ? FindHeadEnd(m_RawStream.m_Data, searched) : 0;
+    const size_t searched = raw.m_Length < kHeadLimit ? raw.m_Length : kHeadLimit;
+    const size_t headLength = raw.m_Data ? FindHeadEnd(raw.m_Data, searched) : 0;
     if (headLength > 0) {
-      if (!MoveHeadOut(static_cast<unsigned int>(headLength))) return 0;
-      parsed = ParseHeaders();
+      std::string head;
+      if (!MoveHeadOut(static_cast<unsigned int>(headLength), &head)) return 0;
+      CResponseHeadFields fields;
+      const int parsed = ReadHeadFields(head, &fields);
       // A 1xx answer we did not ask for comes before the final one, which is
-      // the one shown, stored and reported.
-      if (parsed && IsInterimStatus(m_StatusCode)) {
-        // Nothing of it stays, should no final answer come.
-        static_cast<CResponseHeadFields&>(*this) = CResponseHeadFields();
-        m_ResponseHead.clear();
-        continue;
-      }
-      break;
+      // the one shown, stored and reported; nothing of it stays.
+      if (parsed && IsInterimStatus(fields.m_StatusCode)) continue;
+      request.m_ResponseHead = std::move(head);
+      static_cast<CResponseHeadFields&>(request) = std::move(fields);
+      // The head callback sees the head even when it is refused.
+      if (m_HeadCallback) m_HeadCallback(this, request.m_ResponseHead.c_str(), m_CallbackParam);
+      return parsed;
     }
-    if (m_RawStream.m_Length >= kHeadLimit) {
-      m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
+    if (raw.m_Length >= kHeadLimit) {
+      request.m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
       return 0;
     }
     int received = 0;
     if (!Receive(buffer, &received)) return 0;
-    if (!KeepInMemory(m_RawStream, buffer, static_cast<unsigned int>(received))) return 0;
+    if (!KeepInMemory(request.m_RawStream, buffer, static_cast<unsigned int>(received),
+                      &request.m_ErrorCode))
+      return 0;
   }
-
-  // The head callback sees the head even when it is refused.
-  if (m_HeadCallback) m_HeadCallback(this, m_ResponseHead.c_str(), m_CallbackParam);
-  return parsed;
 }
 
-int CHttpClient::MoveHeadOut(unsigned int headLength) {
+int CHttpClient::MoveHeadOut(unsigned int headLength, std::string* head) {
+  CMemStream& raw = m_Request->m_RawStream;
   // The head is handled as text from here on: a zero byte would cut it, and
   // the lines after it would be lost unseen.
-  if (memchr(m_RawStream.m_Data, 0, headLength)) {
-    m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
+  if (memchr(raw.m_Data, 0, headLength)) {
+    m_Request->m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
     return 0;
   }
-  m_ResponseHead.assign(m_RawStream.m_Data, headLength);
-  m_RawStream.DropFront(headLength);
+  head->assign(raw.m_Data, headLength);
+  raw.DropFront(headLength);
   return 1;
+}
+
+void CHttpClient::ReportData(const char* data, unsigned int length) {
+  if (m_DataCallback) m_DataCallback(this, data, static_cast<int>(length), m_CallbackParam);
+}
+
+void CHttpClient::ReportProgress(uint64_t done) {
+  const CRequestState& request = *m_Request;
+  if (m_ProgressCallback && request.m_Sink->ToFile())
+    m_ProgressCallback(this, static_cast<uint64_t>(request.m_ContentLength), done,
+                       m_CallbackParam);
 }
 
 int CHttpClient::DeliverFirstBytes(unsigned int length) {
   if (length == 0) return 1;
-  if (!m_Sink->Received(*this, m_RawStream.m_Data, length, length)) return 0;
-  if (m_DataCallback) m_DataCallback(this, m_RawStream.m_Data, static_cast<int>(length), m_CallbackParam);
-  // Framed bytes wait where they are for the chunk decoder.
-  if (m_Chunked) return 1;
-  return m_Sink->StoreFirst(*this, length);
+  CRequestState& request = *m_Request;
+  CBodySink& sink = *request.m_Sink;
+  const char* first = request.m_RawStream.m_Data;
+  // The data of framed bytes reached the sink as the chunk decoder took
+  // them; the framing waits where it is for the decoder's next call.
+  if (!sink.Received(first, length)) return 0;
+  if (!request.m_Chunked && !sink.StoreFirst(first, length)) return 0;
+  ReportProgress(length);
+  ReportData(first, length);
+  // A body in a file needs no copy of them in memory.
+  if (!request.m_Chunked && sink.ToFile()) request.m_RawStream.CutEnd(0);
+  return 1;
 }
 
 int CHttpClient::ReadBodyByLength() {
-  const uint64_t length = static_cast<uint64_t>(m_ContentLength);
+  CRequestState& request = *m_Request;
+  const uint64_t length = static_cast<uint64_t>(request.m_ContentLength);
   // Bytes beyond the announced length are no body: they are neither kept nor
   // written, and they make the connection unfit for another request.
   int surplus = 0;
-  if (static_cast<uint64_t>(m_RawStream.m_Length) > length) {
-    m_RawStream.CutEnd(static_cast<unsigned int>(length));
+  if (static_cast<uint64_t>(request.m_RawStream.m_Length) > length) {
+    request.m_RawStream.CutEnd(static_cast<unsigned int>(length));
     surplus = 1;
   }
-  uint64_t have = m_RawStream.m_Length;
-  if (!DeliverFirstBytes(m_RawStream.m_Length)) return 0;
+  uint64_t have = request.m_RawStream.m_Length;
+  if (!DeliverFirstBytes(request.m_RawStream.m_Length)) return 0;
 
   char buffer[kReceiveBlock];
   while (have < length) {
@@ -141,15 +167,17 @@ int CHttpClient::ReadBodyByLength() {
       surplus = 1;
     }
     have += piece;
-    if (m_DataCallback) m_DataCallback(this, buffer, static_cast<int>(piece), m_CallbackParam);
-    if (!m_Sink->Received(*this, buffer, piece, have) || !m_Sink->Store(*this, buffer, piece))
-      return 0;
+    if (!request.m_Sink->Received(buffer, piece) || !request.m_Sink->Store(buffer, piece)) return 0;
+    ReportData(buffer, piece);
+    ReportProgress(have);
   }
-  m_ResponseClean = surplus ? 0 : 1;
+  request.m_ResponseClean = surplus ? 0 : 1;
   return 1;
 }
 
 int CHttpClient::ReadChunkedBody() {
+  CRequestState& request = *m_Request;
+  CMemStream& raw = request.m_RawStream;
   // Each block is decoded before it is passed on, so that the callbacks and
   // a file of the bytes as received get the answer's bytes and none of what
   // came behind its end in the same block. The framed bytes wait in
@@ -157,10 +185,11 @@ int CHttpClient::ReadChunkedBody() {
   // call, so it holds a line at most.
   unsigned int taken = 0;
   int decoded = DecodeBufferedChunks(&taken);
-  const unsigned int first = decoded == 1 ? taken : m_RawStream.m_Length;
+  if (decoded < 0) return 0;
+  const unsigned int first = decoded == 1 ? taken : raw.m_Length;
   if (!DeliverFirstBytes(first)) return 0;
-  unsigned int surplus = m_RawStream.m_Length - first;
-  m_RawStream.DropFront(taken);
+  unsigned int surplus = raw.m_Length - first;
+  raw.DropFront(taken);
   uint64_t have = first;
 
   char buffer[kReceiveBlock];
@@ -168,44 +197,46 @@ int CHttpClient::ReadChunkedBody() {
     int received = 0;
     if (!Receive(buffer, &received)) return 0;
     const unsigned int piece = static_cast<unsigned int>(received);
-    if (!KeepInMemory(m_RawStream, buffer, piece)) return 0;
+    if (!KeepInMemory(raw, buffer, piece, &request.m_ErrorCode)) return 0;
     taken = 0;
     decoded = DecodeBufferedChunks(&taken);
+    if (decoded < 0) return 0;
     // Whatever stays behind the end came in this block: everything before
     // it was decoded by earlier calls.
-    surplus = decoded == 1 ? m_RawStream.m_Length - taken : 0;
+    surplus = decoded == 1 ? raw.m_Length - taken : 0;
     const unsigned int part = piece - surplus;
     have += part;
-    if (m_DataCallback) m_DataCallback(this, buffer, static_cast<int>(part), m_CallbackParam);
-    if (!m_Sink->Received(*this, buffer, part, have)) return 0;
-    m_RawStream.DropFront(taken);
+    if (!request.m_Sink->Received(buffer, part)) return 0;
+    ReportData(buffer, part);
+    ReportProgress(have);
+    raw.DropFront(taken);
   }
-  if (decoded < 0) return 0;
   // Bytes after the end are no answer of ours.
-  m_RawStream.CutEnd(0);
-  m_ResponseClean = surplus == 0 ? 1 : 0;
+  raw.CutEnd(0);
+  request.m_ResponseClean = surplus == 0 ? 1 : 0;
   return 1;
 }
 
 int CHttpClient::DecodeChunks() {
-  if (!m_Chunked) return 1;
+  if (!m_Request->m_Chunked) return 1;
   unsigned int taken = 0;
   const int result = DecodeBufferedChunks(&taken);
-  m_RawStream.DropFront(taken);
+  m_Request->m_RawStream.DropFront(taken);
   return result;
 }
 
 int CHttpClient::DecodeBufferedChunks(unsigned int* taken) {
+  CRequestState& request = *m_Request;
+  const CMemStream& raw = request.m_RawStream;
   HttpError error = HTTP_ERR_NONE;
-  const int result = m_ChunkProgress.Decode(m_RawStream.m_Data + *taken,
-                                            m_RawStream.m_Length - *taken, taken,
-                                            StoreChunkData, this, &error);
+  const int result = request.m_ChunkProgress.Decode(raw.m_Data + *taken, raw.m_Length - *taken,
+                                                    taken, StoreChunkData,
+                                                    request.m_Sink.get(), &error);
   // A sink that stopped the decoder has set its own code.
-  if (result < 0 && error != HTTP_ERR_NONE) m_ErrorCode = error;
+  if (result < 0 && error != HTTP_ERR_NONE) request.m_ErrorCode = error;
   return result;
 }
 
-int CHttpClient::StoreChunkData(void* client, const char* data, unsigned int length) {
-  CHttpClient& self = *static_cast<CHttpClient*>(client);
-  return self.m_Sink->Store(self, data, length);
+int CHttpClient::StoreChunkData(void* sink, const char* data, unsigned int length) {
+  return static_cast<CBodySink*>(sink)->Store(data, length);
 }

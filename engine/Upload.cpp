@@ -131,7 +131,7 @@ int CHttpClient::Upload(const char* url, const char* filePath, std::string& resp
 int CHttpClient::Upload(const char* url, const char* filePath, std::string& response,
                         FileHandle source) {
   Reset();
-  m_Method = HTTP_METHOD_POST;
+  m_Request->m_Method = HTTP_METHOD_POST;
   CUploadBody body(filePath, source);
-  return EndExchange(SendRequest(url, m_Method, body), &response);
+  return EndExchange(SendRequest(url, m_Request->m_Method, body), &response);
 }

@@ -7,11 +7,11 @@
 CAnswerFacts ReadAnswerFacts(const CHttpClient& client) {
   CAnswerFacts facts;
   std::string value;
-  if (GetHeaderValue("Content-Type", value, client.m_ResponseHeaders)) {
+  if (GetHeaderValue("Content-Type", value, client.m_Request->m_ResponseHeaders)) {
     ParseContentType(value.c_str(), facts);
   }
   value.clear();
-  if (GetHeaderValue("Content-Disposition", value, client.m_ResponseHeaders)) {
+  if (GetHeaderValue("Content-Disposition", value, client.m_Request->m_ResponseHeaders)) {
     ParseContentDisposition(value.c_str(), facts);
   }
   facts.m_ContentEncoding = client.GetContentEncoding();

@@ -38,7 +38,7 @@ int DoBatchDownload(CHttpClient& client, CImpBroxCmd& cmd) {
       continue;
     }
     if (!client.IsSuccess()) {
-      printf("failed(%d)\r\n", client.m_StatusCode);
+      printf("failed(%d)\r\n", client.m_Request->m_StatusCode);
       continue;
     }
     // The last progress text stands for "ok".

@@ -74,7 +74,7 @@ void OnProgress(CHttpClient* client, uint64_t total, uint64_t done, void* param)
   // Off a terminal nothing was saved: the texts then follow one another.
   int restored = g_ConsoleInfo.m_Saved ? ConsoleRestoreCursor() : 0;
   char text[64];
-  FormatProgressText(text, sizeof(text), client->m_Chunked, total, done);
+  FormatProgressText(text, sizeof(text), client->m_Request->m_Chunked, total, done);
   ConsoleWrite(text, static_cast<uint32_t>(strlen(text)));
   g_ConsoleInfo.m_ProgressOpen = 1;
   // A shorter text must not leave the tail of a longer one behind.

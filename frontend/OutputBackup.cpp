@@ -11,7 +11,7 @@ namespace {
 
 // A link is written through only when nothing of the user's can be lost
 // behind it: a device, a pipe, or the file our own messages go to.
-int IsLinkToSink(const std::string& path) {
+int IsLinkToOutlet(const std::string& path) {
   const char* name = path.c_str();
   if (PathIsStandardOutput(name)) return 1;
   return PathGetKind(name) == PATH_FILE && !PathIsRegularFile(name);
@@ -27,7 +27,7 @@ OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outp
   if (!cmd.GetOutputPathFile(outputPath, CAnswerFacts())) return OUTPUT_INVALID;
   if (cmd.m_Plan.m_Operation != RUN_DOWNLOAD || cmd.m_Plan.m_Batch) return OUTPUT_READY;
   const char* path = outputPath.c_str();
-  if (PathIsLink(path)) return IsLinkToSink(outputPath) ? OUTPUT_READY : OUTPUT_LINK_REFUSED;
+  if (PathIsLink(path)) return IsLinkToOutlet(outputPath) ? OUTPUT_READY : OUTPUT_LINK_REFUSED;
   // Another run writes the path, or keeps what it held aside: it is that
   // run's to settle, so nothing here is moved or written.
   const std::string aside = CEarlierFile::AsideName(outputPath);
@@ -104,7 +104,7 @@ int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd
     std::string newPath;
     cmd.GetOutputPathFile(newPath, answer);
     if (!newPath.empty() && newPath != outputPath) {
-      // FileMove never replaces what stands at newPath, and never moves a sink.
+      // FileMove never replaces what stands at newPath, and never moves an outlet.
       if (FileMove(outputPath.c_str(), newPath.c_str())) {
         outputPath = newPath;
       } else if (earlier.IsAside()) {

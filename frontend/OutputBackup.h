@@ -50,7 +50,7 @@ void PrintEarlierFileKept(const CEarlierFile& earlier);
 
 // After a 2xx download into outputPath: moves the file to the name the
 // answer suggests (GetOutputPathFile with answer, the facts of that 2xx
-// answer; a sink, and a file that a part
+// answer; an outlet, and a file that a part
 // continued, are never moved) and settles the earlier file: dropped when
 // the body took its name, brought back when the body went elsewhere. 1
 // with outputPath naming the file that holds the body. When the suggested

@@ -28,9 +28,7 @@ void PrintFailureText(int code, const std::string& host) {
 
 // 1 when the last download failed because its body did not decode (a write
 // that failed is the file's fault, and says so in the session text).
-int BodyNotDecoded(const CHttpClient& client) {
-  return client.m_BodyDecoder != NULL && client.m_BodyDecoder->Failed();
-}
+int BodyNotDecoded(const CHttpClient& client) { return client.m_Request->m_DecodeFailed; }
 
 // Says that the answer's body could not be decoded (with the encoding it
 // came in) and that nothing was stored.
@@ -47,7 +45,7 @@ void PrintBodyNotShown(const CHttpClient& answer) {
 
 // "Error: HTTP Session failed, " and the words for the client's result code.
 void PrintSessionFailure(CHttpClient& client) {
-  PrintFailureText(client.m_ErrorCode, client.GetHost());
+  PrintFailureText(client.m_Request->m_ErrorCode, client.GetHost());
 }
 
 }  // namespace
@@ -85,7 +83,7 @@ int DoSingleRequest(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd&
     } else {
       PrintSessionFailure(client);
       // Only the text for a refused connection ends its line.
-      if (!back && client.m_ErrorCode != HTTP_ERR_CONNECT) printf("\r\n");
+      if (!back && client.m_Request->m_ErrorCode != HTTP_ERR_CONNECT) printf("\r\n");
     }
     if (!back) PrintEarlierFileKept(earlier);
     return 0;

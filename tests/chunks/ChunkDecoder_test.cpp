@@ -37,20 +37,20 @@ struct Decoder {
 struct ClientDecoder {
   CHttpClient client;
 
-  ClientDecoder() { client.m_Chunked = 1; }
+  ClientDecoder() { client.m_Request->m_Chunked = 1; }
 
   void Feed(const std::string& bytes) {
     unsigned int written = 0;
-    ASSERT_EQ(client.m_RawStream.Write(bytes.data(), static_cast<unsigned int>(bytes.size()), &written), 1);
+    ASSERT_EQ(client.m_Request->m_RawStream.Write(bytes.data(), static_cast<unsigned int>(bytes.size()), &written), 1);
   }
   int FeedAndDecode(const std::string& bytes) {
     Feed(bytes);
     return client.DecodeChunks();
   }
   std::string Body() const {
-    return std::string(client.m_DechunkedStream.m_Data, client.m_DechunkedStream.m_Length);
+    return std::string(client.m_Request->m_DechunkedStream.m_Data, client.m_Request->m_DechunkedStream.m_Length);
   }
-  std::string Raw() const { return std::string(client.m_RawStream.m_Data, client.m_RawStream.m_Length); }
+  std::string Raw() const { return std::string(client.m_Request->m_RawStream.m_Data, client.m_Request->m_RawStream.m_Length); }
 };
 
 TEST(ChunkDecoder, WholeBodyInOneBlock) {
@@ -72,8 +72,8 @@ TEST(ChunkDecoder, ClientTakesDecodedBytesFromItsStream) {
   EXPECT_EQ(d.FeedAndDecode("lo\r\n0\r\nX: 1\r\n\r\nnext"), 1);
   EXPECT_EQ(d.Body(), "hello");
   EXPECT_EQ(d.Raw(), "next");
-  EXPECT_EQ(d.client.m_ErrorCode, HTTP_ERR_NONE);
-  d.client.m_Chunked = 0;
+  EXPECT_EQ(d.client.m_Request->m_ErrorCode, HTTP_ERR_NONE);
+  d.client.m_Request->m_Chunked = 0;
   d.Feed("garbage");
   EXPECT_EQ(d.client.DecodeChunks(), 1);
   EXPECT_EQ(d.Raw(), "nextgarbage");
@@ -343,10 +343,10 @@ int FeedSixtyFourMebibytes(ClientDecoder& d) {
 TEST(ChunkDecoder, MemoryBodyLimitAppliesAsItGrows) {
   ClientDecoder d;
   ASSERT_EQ(FeedSixtyFourMebibytes(d), 0);
-  EXPECT_EQ(d.client.m_DechunkedStream.m_Length, kMemoryBodyLimit);
+  EXPECT_EQ(d.client.m_Request->m_DechunkedStream.m_Length, kMemoryBodyLimit);
   EXPECT_EQ(d.FeedAndDecode("1\r\nz\r\n"), -1);
-  EXPECT_EQ(d.client.m_ErrorCode, HTTP_ERR_BODY_TOO_LARGE);
-  EXPECT_EQ(d.client.m_DechunkedStream.m_Length, kMemoryBodyLimit);
+  EXPECT_EQ(d.client.m_Request->m_ErrorCode, HTTP_ERR_BODY_TOO_LARGE);
+  EXPECT_EQ(d.client.m_Request->m_DechunkedStream.m_Length, kMemoryBodyLimit);
 }
 
 // A chunk larger than any buffer passes through in the pieces it came in;
@@ -363,22 +363,22 @@ TEST(ChunkDecoder, ChunkOfAnySizeStreams) {
   while (fed < size) {
     ASSERT_EQ(d.FeedAndDecode(piece), 0);
     fed += static_cast<unsigned int>(piece.size());
-    if (d.client.m_RawStream.m_Length > mostBuffered) mostBuffered = d.client.m_RawStream.m_Length;
+    if (d.client.m_Request->m_RawStream.m_Length > mostBuffered) mostBuffered = d.client.m_Request->m_RawStream.m_Length;
   }
   EXPECT_EQ(d.FeedAndDecode("\r\n0\r\n\r\n"), 1);
   EXPECT_EQ(mostBuffered, 0u);
-  EXPECT_EQ(d.client.m_DechunkedStream.m_Length, size);
+  EXPECT_EQ(d.client.m_Request->m_DechunkedStream.m_Length, size);
 }
 
 void* RefuseGrowth(void*, unsigned int) { return NULL; }
 
 TEST(ChunkDecoder, FailedGrowthIsReportedNotOverrun) {
   ClientDecoder d;
-  d.client.m_DechunkedStream.m_ReallocHook = RefuseGrowth;
-  const unsigned int size = d.client.m_DechunkedStream.m_Capacity + 100;
+  d.client.m_Request->m_DechunkedStream.m_ReallocHook = RefuseGrowth;
+  const unsigned int size = d.client.m_Request->m_DechunkedStream.m_Capacity + 100;
   EXPECT_EQ(d.FeedAndDecode(Chunk(size, 'q') + "0\r\n\r\n"), -1);
-  EXPECT_EQ(d.client.m_ErrorCode, HTTP_ERR_BODY_TOO_LARGE);
-  EXPECT_EQ(d.client.m_DechunkedStream.m_Length, 0u);
+  EXPECT_EQ(d.client.m_Request->m_ErrorCode, HTTP_ERR_BODY_TOO_LARGE);
+  EXPECT_EQ(d.client.m_Request->m_DechunkedStream.m_Length, 0u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Downloads into a file against a scripted server on 127.0.0.1: new and
 // resumed files, what a file holds after every kind of answer or failure,
-// chunked rewrites, devices as sinks. Answers broken off mid-body and bodies
+// chunked rewrites, devices as outlets. Answers broken off mid-body and bodies
 // split at chosen receives are in tests/exchange/PiecedDownload_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -172,7 +172,7 @@ TEST_F(DownloadTest, WhatTheFileHolds) {
     std::string response = "untouched";
     EXPECT_EQ(c.result, client.Download(server.Url("/f").c_str(), path.c_str(), response, nullptr, 0,
                                         c.keepOrigin));
-    EXPECT_EQ(c.code, client.m_ErrorCode);
+    EXPECT_EQ(c.code, client.m_Request->m_ErrorCode);
     ExpectDownloadLeft(dir, path, client, c.exists, c.after);
     if (!c.response.empty()) {
       EXPECT_EQ(c.response, response);
@@ -219,7 +219,7 @@ TEST_F(DownloadTest, WholeBodyPassesOverSideNamesInUseAndNeverTakesATakenAsideNa
     EXPECT_EQ(PATH_DIRECTORY, PathGetKind(sideDir.c_str()));
     EXPECT_EQ("not ours", TempDir::ReadFile(path + "_zelvor.part1"));
     if (c.asideTaken) {
-      EXPECT_EQ(HTTP_ERR_FILE_OPERATION, client.m_ErrorCode);
+      EXPECT_EQ(HTTP_ERR_FILE_OPERATION, client.m_Request->m_ErrorCode);
       EXPECT_EQ("not ours either", TempDir::ReadFile(path + "_zelvor.bk"));
     }
     EXPECT_EQ(c.asideTaken ? 4u : 3u, dir.Names().size());
@@ -338,7 +338,7 @@ TEST_F(DownloadTest, DirectoryAsPathSendsNothing) {
   CHttpClient client;
   std::string response;
   EXPECT_EQ(0, client.Download(server.Url("/").c_str(), m_Dir.Path().c_str(), response, nullptr, 0, 0));
-  EXPECT_EQ(HTTP_ERR_FILE_OPERATION, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_FILE_OPERATION, client.m_Request->m_ErrorCode);
   EXPECT_TRUE(std::filesystem::is_directory(m_Dir.Path()));
   server.Stop();
   EXPECT_EQ(0, server.ConnectionCount());
@@ -414,9 +414,9 @@ TEST_F(DownloadTest, FileIsExclusiveWhileTheTransferRuns) {
 }
 
 // ---------------------------------------------------------------------------
-// Devices as sinks.
+// Devices as outlets.
 
-TEST_F(DownloadTest, DeviceIsASink) {
+TEST_F(DownloadTest, DeviceIsAnOutlet) {
   struct Case {
     const char* name;
     std::string reply;
@@ -433,7 +433,7 @@ TEST_F(DownloadTest, DeviceIsASink) {
     CHttpClient client;
     std::string response;
     EXPECT_EQ(1, client.Download(server.Url("/").c_str(), "/dev/null", response, nullptr, 0, c.keepOrigin));
-    EXPECT_EQ(HTTP_ERR_NONE, client.m_ErrorCode);
+    EXPECT_EQ(HTTP_ERR_NONE, client.m_Request->m_ErrorCode);
     struct stat info;
     ASSERT_EQ(0, stat("/dev/null", &info));
     EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -505,9 +505,9 @@ TEST_F(DownloadTest, FifoGetsTheBodyAFileWouldHold) {
     CHttpClient client;
     std::string response;
     EXPECT_EQ(1, client.Download(server.Url("/").c_str(), fifo.c_str(), response, nullptr, 0, c.keepOrigin));
-    EXPECT_EQ(HTTP_ERR_NONE, client.m_ErrorCode);
-    // Nothing of the body is held: the sink has it all, and is closed.
-    EXPECT_FALSE(static_cast<bool>(client.m_Target));
+    EXPECT_EQ(HTTP_ERR_NONE, client.m_Request->m_ErrorCode);
+    // Nothing of the body is held: the outlet has it all, and is closed.
+    EXPECT_FALSE(static_cast<bool>(client.m_Request->m_Target));
     unsigned int length = 0;
     client.GetBody(&length);
     EXPECT_EQ(0u, length);
@@ -539,9 +539,9 @@ class CUpperDecoder : public CBodyDecoder {
   int m_Failed = 0;
 };
 
-// A sink gets a decoded body only once all of it decoded; a file gets it as
+// An outlet gets a decoded body only once all of it decoded; a file gets it as
 // it arrives and is dropped when it fails. No scratch file is left anywhere.
-TEST_F(DownloadTest, DecodedBodyReachesASinkOnlyWhole) {
+TEST_F(DownloadTest, DecodedBodyReachesAnOutletOnlyWhole) {
   const std::string good = std::string(300000, 'a') + "end";
   const std::string bad = std::string(300000, 'a') + "X";
   struct Case {
@@ -585,7 +585,7 @@ TEST_F(DownloadTest, DecodedBodyReachesASinkOnlyWhole) {
 }
 
 // A link is never replaced, and what it points to is only ever added to.
-TEST_F(DownloadTest, LinkIsASinkWrittenAtItsEnd) {
+TEST_F(DownloadTest, LinkIsAnOutletWrittenAtItsEnd) {
   const std::string printed = "printed before\n";
   struct Case {
     const char* name;
@@ -615,7 +615,7 @@ TEST_F(DownloadTest, LinkIsASinkWrittenAtItsEnd) {
     EXPECT_EQ(target, std::string(pointsTo));
     EXPECT_EQ(2u, dir.Names().size());
     ASSERT_TRUE(server.WaitForRequests(1));
-    // The target held data, yet a sink is never resumed.
+    // The target held data, yet an outlet is never resumed.
     std::string range;
     EXPECT_FALSE(HasRangeHeader(server.Request(0), &range));
   }
@@ -626,7 +626,7 @@ TEST_F(DownloadTest, FailedWriteToTheDeviceIsAFileError) {
   CHttpClient client;
   std::string response;
   EXPECT_EQ(0, client.Download(server.Url("/").c_str(), "/dev/full", response, nullptr, 0, 0));
-  EXPECT_EQ(HTTP_ERR_FILE_OPERATION, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_FILE_OPERATION, client.m_Request->m_ErrorCode);
   struct stat info;
   ASSERT_EQ(0, stat("/dev/full", &info));
   EXPECT_TRUE(S_ISCHR(info.st_mode));

@@ -79,9 +79,9 @@ TEST(RequestHeadTest, BuildsHeadByteForByte) {
   };
   for (const HeadCase& c : cases) {
     CHttpClient client;
-    client.m_Host = "host";
-    client.m_Path = "/x";
-    client.m_Port = 8080;  // never shown in the Host line
+    client.m_Request->m_Host = "host";
+    client.m_Request->m_Path = "/x";
+    client.m_Request->m_Port = 8080;  // never shown in the Host line
     for (const auto& h : c.headers) client.AddHeader(h.first, h.second);
     std::string head;
     client.BuildRequestHead(head, c.method, c.contentLength);
@@ -94,8 +94,8 @@ TEST(RequestHeadTest, AppendsLongLinesWhole) {
   const std::string host(3000, 'h');
   const std::string path = "/" + std::string(6000, 'p') + "?q=1#f";
   const std::string value(10000, 'v');
-  client.m_Host = host;
-  client.m_Path = path;
+  client.m_Request->m_Host = host;
+  client.m_Request->m_Path = path;
   client.AddHeader("X-Long", value);
   std::string head = "kept:";
   client.BuildRequestHead(head, HTTP_METHOD_GET, 0);

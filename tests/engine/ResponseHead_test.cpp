@@ -185,7 +185,7 @@ struct ClientCase : ParsedState {
       : ParsedState(expected), name(caseName), head(headText), method(requestMethod) {}
 };
 
-void SetHead(CHttpClient& client, const char* head) { client.m_ResponseHead = head; }
+void SetHead(CHttpClient& client, const char* head) { client.m_Request->m_ResponseHead = head; }
 
 TEST(ReadBodyFieldsTest, ResponseStateFromHead) {
   const HttpMethod GET = HTTP_METHOD_GET;
@@ -426,21 +426,21 @@ TEST(ReadBodyFieldsTest, ResponseStateFromHead) {
     }
     // The client keeps the same, with the status and the redirect.
     CHttpClient client;
-    client.m_Method = c.method;
-    client.m_ResponseHeaders["Stale"] = "from an earlier parse";
+    client.m_Request->m_Method = c.method;
+    client.m_Request->m_ResponseHeaders["Stale"] = "from an earlier parse";
     SetHead(client, c.head);
     EXPECT_EQ(c.result, client.ParseHeaders()) << c.name;
-    EXPECT_EQ(c.error, client.m_ErrorCode) << c.name;
-    EXPECT_EQ(c.status, client.m_StatusCode) << c.name;
-    EXPECT_EQ(c.length, client.m_ContentLength) << c.name;
-    EXPECT_EQ(c.chunked, client.m_Chunked) << c.name;
-    EXPECT_EQ(c.keepAlive, client.m_KeepAlive) << c.name;
-    EXPECT_EQ(c.encoding, client.m_ContentEncoding) << c.name;
+    EXPECT_EQ(c.error, client.m_Request->m_ErrorCode) << c.name;
+    EXPECT_EQ(c.status, client.m_Request->m_StatusCode) << c.name;
+    EXPECT_EQ(c.length, client.m_Request->m_ContentLength) << c.name;
+    EXPECT_EQ(c.chunked, client.m_Request->m_Chunked) << c.name;
+    EXPECT_EQ(c.keepAlive, client.m_Request->m_KeepAlive) << c.name;
+    EXPECT_EQ(c.encoding, client.m_Request->m_ContentEncoding) << c.name;
     if (c.result) {
       EXPECT_EQ(c.compressed, client.GetContentCodings().Undoable()) << c.name;
     }
-    EXPECT_EQ(c.location, client.m_Location) << c.name;
-    EXPECT_EQ(0u, client.m_ResponseHeaders.count("Stale")) << c.name;
+    EXPECT_EQ(c.location, client.m_Request->m_Location) << c.name;
+    EXPECT_EQ(0u, client.m_Request->m_ResponseHeaders.count("Stale")) << c.name;
   }
 }
 
@@ -448,14 +448,14 @@ TEST(ParseHeadersTest, StatusLinePartsAndMissingHead) {
   CHttpClient client;
   SetHead(client, "HTTP/1.1 404 Not Found\r\nServer: x\r\n\r\n");
   ASSERT_EQ(1, client.ParseHeaders());
-  EXPECT_EQ("HTTP/1.1", client.m_ResponseVersion);
-  EXPECT_EQ(404, client.m_StatusCode);
-  EXPECT_EQ("Not Found", client.m_ReasonPhrase);
-  EXPECT_EQ("x", client.m_ResponseHeaders["Server"]);
+  EXPECT_EQ("HTTP/1.1", client.m_Request->m_ResponseVersion);
+  EXPECT_EQ(404, client.m_Request->m_StatusCode);
+  EXPECT_EQ("Not Found", client.m_Request->m_ReasonPhrase);
+  EXPECT_EQ("x", client.m_Request->m_ResponseHeaders["Server"]);
 
   CHttpClient empty;
   EXPECT_EQ(0, empty.ParseHeaders());
-  EXPECT_EQ(HTTP_ERR_RESPONSE_FORMAT, empty.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_RESPONSE_FORMAT, empty.m_Request->m_ErrorCode);
 }
 
 // Parsing a head changes no file: the output file of a download stays open
@@ -472,15 +472,15 @@ TEST(ParseHeadersTest, LeavesTheOutputFileAlone) {
   const std::string path = dir.File("out.bin");
   for (const auto& c : cases) {
     CHttpClient client;
-    ASSERT_EQ(1, client.m_Target.Open(path.c_str()));
-    ASSERT_NE(nullptr, client.m_Target.Get());
-    const FileHandle file = client.m_Target.Get();
+    ASSERT_EQ(1, client.m_Request->m_Target.Open(path.c_str()));
+    ASSERT_NE(nullptr, client.m_Request->m_Target.Get());
+    const FileHandle file = client.m_Request->m_Target.Get();
     const std::string head = std::string("HTTP/1.1 ") + c.status +
                              "\r\nContent-Length: " + std::to_string(c.length) + "\r\n\r\n";
     SetHead(client, head.c_str());
     EXPECT_EQ(1, client.ParseHeaders()) << c.status << " " << c.length;
-    EXPECT_EQ(file, client.m_Target.Get()) << c.status << " " << c.length;
-    EXPECT_EQ(c.length, client.m_ContentLength);
+    EXPECT_EQ(file, client.m_Request->m_Target.Get()) << c.status << " " << c.length;
+    EXPECT_EQ(c.length, client.m_Request->m_ContentLength);
   }
 }
 
@@ -502,8 +502,8 @@ TEST(ParseHeadersTest, TellsWhetherTheBodyIsFramed) {
     CHttpClient client;
     SetHead(client, c.head);
     EXPECT_EQ(1, client.ParseHeaders());
-    EXPECT_EQ(c.known, client.m_LengthKnown);
-    EXPECT_EQ(0, client.m_ContentLength);
+    EXPECT_EQ(c.known, client.m_Request->m_LengthKnown);
+    EXPECT_EQ(0, client.m_Request->m_ContentLength);
   }
 }
 

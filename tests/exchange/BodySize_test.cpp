@@ -50,7 +50,7 @@ TEST_F(BodySizeTest, MemoryBoundHoldsForBodiesKeptInMemoryOnly) {
     const int ok = c.download ? client.Download(kUrl, path.c_str(), response, nullptr, 0, 0)
                               : client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0);
     EXPECT_EQ(0, ok);
-    EXPECT_EQ(c.code, client.m_ErrorCode);
+    EXPECT_EQ(c.code, client.m_Request->m_ErrorCode);
     EXPECT_EQ("untouched", response);
     EXPECT_FALSE(TempDir::Exists(path));
   }

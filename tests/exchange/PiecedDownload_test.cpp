@@ -71,7 +71,7 @@ TEST_F(PiecedDownloadTest, AnswerBrokenOffMidBody) {
     CHttpClient client;
     std::string response = "untouched";
     EXPECT_EQ(0, client.Download(kUrl, path.c_str(), response, nullptr, 0, 0));
-    EXPECT_EQ(c.code, client.m_ErrorCode);
+    EXPECT_EQ(c.code, client.m_Request->m_ErrorCode);
     ExpectDownloadLeft(dir, path, client, c.exists, c.after);
     EXPECT_EQ("untouched", response);
     EXPECT_EQ(INVALID_SOCKET_HANDLE, client.m_Connection.m_Socket);
@@ -112,6 +112,54 @@ TEST_F(PiecedDownloadTest, CallbacksInOrderWithTheirArguments) {
   }
 }
 
+// A log that also notes, at every data callback, how much of the body the
+// client holds in memory by then.
+struct HeldLog : CallbackLog {
+  std::vector<unsigned int> m_Held;
+  static void OnDataHeld(CHttpClient* client, const char* data, int length, void* param) {
+    OnData(client, data, length, param);
+    unsigned int held = 0;
+    client->GetBody(&held);
+    static_cast<HeldLog*>(param)->m_Held.push_back(held);
+  }
+};
+
+// Every piece reaches where the body goes before any callback hears of it:
+// the data callback finds its piece in the body held in memory already, and
+// a piece its file refuses (a full device) reaches no callback at all.
+TEST_F(PiecedDownloadTest, EachPieceGoesWhereTheBodyGoesBeforeItsCallbacks) {
+  const std::string byLength = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string first;   // the head and the bytes with it
+    std::string second;  // the next receive
+    const char* path;    // a download's file; NULL: into memory
+    int result;
+    std::vector<std::string> events;
+    std::vector<unsigned int> held;
+  } cases[] = {
+      {"by length, into memory", byLength + "abcd", "efghij", nullptr, 1,
+       {"head", "data 4", "data 6"}, {4, 10}},
+      {"chunked, into memory", chunked + "4\r\nabcd\r\n", "6\r\nefghij\r\n0\r\n\r\n", nullptr,
+       1, {"head", "data 9", "data 16"}, {4, 10}},
+      {"to a full device", byLength + "abcd", "efghij", "/dev/full", 0, {"head"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSocketScript({CFakeConnection().Receive(c.first).Receive(c.second)});
+    CHttpClient client;
+    HeldLog log;
+    log.Attach(client);
+    client.m_DataCallback = HeldLog::OnDataHeld;
+    std::string response;
+    EXPECT_EQ(c.result, c.path ? client.Download(kUrl, c.path, response, nullptr, 0, 0)
+                               : client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0));
+    EXPECT_EQ(c.events, log.m_Events);
+    EXPECT_EQ(c.held, log.m_Held);
+  }
+}
+
 TEST_F(PiecedDownloadTest, CompressedBodyIsKeptAsSent) {
   const std::string packed(
       "\x1f\x8b\x08\x00"
@@ -134,7 +182,7 @@ TEST_F(PiecedDownloadTest, CompressedBodyIsKeptAsSent) {
   EXPECT_EQ(0u, length);
 }
 
-// A link is a sink: what came before the failure stays in what it points to.
+// A link is an outlet: what came before the failure stays in what it points to.
 TEST_F(PiecedDownloadTest, LinkKeepsThePartBeforeAFailure) {
   const std::string printed = "printed before\n";
   const std::string target = m_Dir.File("target");
@@ -242,7 +290,7 @@ TEST_F(PiecedDownloadTest, DownloadWithoutALengthIsRefused) {
     std::string response;
     EXPECT_EQ(c.result, client.Download(kUrl, path.c_str(), response, c.post ? "a=1" : nullptr,
                                         c.post ? 3 : 0, 0));
-    EXPECT_EQ(c.error, client.m_ErrorCode);
+    EXPECT_EQ(c.error, client.m_Request->m_ErrorCode);
     // Nothing is stored for a body that was never read.
     EXPECT_EQ(c.result == 1 && c.head[9] == '2', TempDir::Exists(path));
   }

@@ -78,9 +78,9 @@ TEST_F(PiecedRequestTest, BodiesIntoMemory) {
     unsigned int length = 0;
     const char* body = client.GetBody(&length);
     EXPECT_EQ(c.body, std::string(body, length));
-    EXPECT_EQ(c.chunked, client.m_Chunked);
-    EXPECT_EQ(HTTP_ERR_NONE, client.m_ErrorCode);
-    EXPECT_EQ(200, client.m_StatusCode);
+    EXPECT_EQ(c.chunked, client.m_Request->m_Chunked);
+    EXPECT_EQ(HTTP_ERR_NONE, client.m_Request->m_ErrorCode);
+    EXPECT_EQ(200, client.m_Request->m_StatusCode);
   }
 }
 
@@ -91,7 +91,7 @@ TEST_F(PiecedRequestTest, HeadFoundAcrossSplitReceives) {
   CHttpClient client;
   std::string response;
   ASSERT_EQ(1, client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0));
-  EXPECT_EQ(head, client.m_ResponseHead);
+  EXPECT_EQ(head, client.m_Request->m_ResponseHead);
   EXPECT_EQ("ok", response);
 }
 
@@ -110,12 +110,12 @@ TEST_F(PiecedRequestTest, HeadLimit) {
       std::string response;
       if (size <= 8192) {
         EXPECT_EQ(1, client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0));
-        EXPECT_EQ(200, client.m_StatusCode);
-        EXPECT_EQ(size, client.m_ResponseHead.size());
+        EXPECT_EQ(200, client.m_Request->m_StatusCode);
+        EXPECT_EQ(size, client.m_Request->m_ResponseHead.size());
         continue;
       }
       EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0));
-      EXPECT_EQ(HTTP_ERR_RESPONSE_FORMAT, client.m_ErrorCode);
+      EXPECT_EQ(HTTP_ERR_RESPONSE_FORMAT, client.m_Request->m_ErrorCode);
       EXPECT_TRUE(log.m_Events.empty());
       EXPECT_EQ(INVALID_SOCKET_HANDLE, client.m_Connection.m_Socket);
       EXPECT_TRUE(FakeSocketClosed(0));
@@ -183,7 +183,7 @@ TEST_F(PiecedRequestTest, VerdictDoesNotDependOnHowBytesAreCut) {
       CHttpClient client;
       std::string response;
       EXPECT_EQ(c.result, client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0));
-      EXPECT_EQ(c.error, client.m_ErrorCode);
+      EXPECT_EQ(c.error, client.m_Request->m_ErrorCode);
       if (c.result) {
         unsigned int length = 0;
         client.GetBody(&length);
@@ -216,7 +216,7 @@ TEST_F(PiecedRequestTest, FailuresAfterPartOfTheAnswer) {
     log.Attach(client);
     std::string response = "untouched";
     EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0));
-    EXPECT_EQ(c.code, client.m_ErrorCode);
+    EXPECT_EQ(c.code, client.m_Request->m_ErrorCode);
     EXPECT_EQ("untouched", response);
     EXPECT_EQ(INVALID_SOCKET_HANDLE, client.m_Connection.m_Socket);
     EXPECT_TRUE(FakeSocketClosed(0));
@@ -263,7 +263,7 @@ TEST_F(PiecedRequestTest, KeptConnectionEndedByTheServer) {
     ASSERT_EQ(1, client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0));
     const char* body = c.method == HTTP_METHOD_POST ? "data" : nullptr;
     EXPECT_EQ(c.result, client.Request(c.method, kUrl, response, body, body ? 4 : 0));
-    EXPECT_EQ(c.code, client.m_ErrorCode);
+    EXPECT_EQ(c.code, client.m_Request->m_ErrorCode);
     EXPECT_EQ(c.connects, FakeSocketConnects());
     // The second request went out on the kept connection first.
     const std::string sent = FakeSocketSent(0);
@@ -293,7 +293,7 @@ TEST_F(PiecedRequestTest, UploadOnAKeptConnectionEndedByTheServerIsNotSentAgain)
   std::string response;
   ASSERT_EQ(1, client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0));
   EXPECT_EQ(0, client.Upload(kUrl, path.c_str(), response));
-  EXPECT_EQ(HTTP_ERR_DISCONNECTED, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_DISCONNECTED, client.m_Request->m_ErrorCode);
   EXPECT_EQ(1, FakeSocketConnects());
   const std::string sent = FakeSocketSent(0);
   const std::string upload = sent.substr(sent.find("\r\n\r\n") + 4);
@@ -308,7 +308,7 @@ TEST_F(PiecedRequestTest, NewConnectionEndedByTheServerIsNotSentAgain) {
   CHttpClient client;
   std::string response;
   EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0));
-  EXPECT_EQ(HTTP_ERR_DISCONNECTED, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_DISCONNECTED, client.m_Request->m_ErrorCode);
   EXPECT_EQ(1, FakeSocketConnects());
 }
 
@@ -352,13 +352,13 @@ TEST_F(PiecedRequestTest, InterimAnswersBeforeTheFinalOne) {
     log.Attach(client);
     std::string response = "untouched";
     EXPECT_EQ(c.result, client.Request(c.method, kUrl, response, nullptr, 0));
-    EXPECT_EQ(c.status, client.m_StatusCode);
+    EXPECT_EQ(c.status, client.m_Request->m_StatusCode);
     EXPECT_EQ(c.head, log.m_Head);
     EXPECT_EQ(c.response, response);
     EXPECT_EQ(c.head.empty() ? 0 : 1, std::count(log.m_Events.begin(), log.m_Events.end(), "head"));
     // The final status line has no reason; none of an interim one stays.
     if (c.status == 200 && c.method == HTTP_METHOD_GET) {
-      EXPECT_EQ("", client.m_ReasonPhrase);
+      EXPECT_EQ("", client.m_Request->m_ReasonPhrase);
     }
   }
 }

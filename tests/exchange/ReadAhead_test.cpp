@@ -67,7 +67,7 @@ TEST_F(ReadAheadTest, HeadLimitCountsReceivesOfOneBlock) {
     log.Attach(client);
     std::string response;
     EXPECT_EQ(c.result, client.Request(HTTP_METHOD_GET, kUrl, response, nullptr, 0));
-    EXPECT_EQ(c.error, client.m_ErrorCode);
+    EXPECT_EQ(c.error, client.m_Request->m_ErrorCode);
     EXPECT_EQ(c.result ? head : "", log.m_Head);
   }
 }

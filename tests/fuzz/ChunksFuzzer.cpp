@@ -38,7 +38,7 @@ DecodeOutcome Decode(const uint8_t* body, size_t bodySize, const uint8_t* sizes,
   DecodeOutcome outcome = {0, HTTP_ERR_NONE, CHUNK_SIZE_LINE, 0, std::string(), std::string()};
   CHttpClient client;
   FUZZ_CHECK(client.m_StreamsReady);
-  client.m_Chunked = 1;
+  client.m_Request->m_Chunked = 1;
 
   size_t appended = 0;
   size_t next = 0;
@@ -48,7 +48,7 @@ DecodeOutcome Decode(const uint8_t* body, size_t bodySize, const uint8_t* sizes,
     if (piece > bodySize - appended) piece = bodySize - appended;
     if (piece > 0) {
       unsigned int written = 0;
-      FUZZ_CHECK(client.m_RawStream.Write(reinterpret_cast<const char*>(body + appended),
+      FUZZ_CHECK(client.m_Request->m_RawStream.Write(reinterpret_cast<const char*>(body + appended),
                                           static_cast<unsigned int>(piece), &written));
       FUZZ_CHECK(written == piece);
       appended += piece;
@@ -56,36 +56,36 @@ DecodeOutcome Decode(const uint8_t* body, size_t bodySize, const uint8_t* sizes,
 
     outcome.m_Result = client.DecodeChunks();
     FUZZ_CHECK(outcome.m_Result == -1 || outcome.m_Result == 0 || outcome.m_Result == 1);
-    FUZZ_CHECK(client.m_RawStream.m_Length <= appended);
+    FUZZ_CHECK(client.m_Request->m_RawStream.m_Length <= appended);
     // Decoding only ever removes framing: the body never holds more bytes
     // than the decoder took from the framed stream.
-    const size_t taken = appended - client.m_RawStream.m_Length;
-    FUZZ_CHECK(client.m_DechunkedStream.m_Length <= taken);
+    const size_t taken = appended - client.m_Request->m_RawStream.m_Length;
+    FUZZ_CHECK(client.m_Request->m_DechunkedStream.m_Length <= taken);
     // Chunk data never waits for the rest of its chunk: while more is
     // needed, only a line or a line end stays buffered.
     if (outcome.m_Result == 0) {
-      FUZZ_CHECK(client.m_ChunkProgress.m_Phase != CHUNK_DATA || client.m_RawStream.m_Length == 0);
-      FUZZ_CHECK(client.m_RawStream.m_Length < kChunkLineLimit);
+      FUZZ_CHECK(client.m_Request->m_ChunkProgress.m_Phase != CHUNK_DATA || client.m_Request->m_RawStream.m_Length == 0);
+      FUZZ_CHECK(client.m_Request->m_RawStream.m_Length < kChunkLineLimit);
     }
     // A refusal always says why; nothing else sets a code.
     if (outcome.m_Result < 0) {
-      FUZZ_CHECK(client.m_ErrorCode == HTTP_ERR_RESPONSE_FORMAT ||
-                 client.m_ErrorCode == HTTP_ERR_CHUNK_TOO_LARGE);
+      FUZZ_CHECK(client.m_Request->m_ErrorCode == HTTP_ERR_RESPONSE_FORMAT ||
+                 client.m_Request->m_ErrorCode == HTTP_ERR_CHUNK_TOO_LARGE);
     } else {
-      FUZZ_CHECK(client.m_ErrorCode == HTTP_ERR_NONE);
+      FUZZ_CHECK(client.m_Request->m_ErrorCode == HTTP_ERR_NONE);
     }
     if (outcome.m_Result != 0 || appended == bodySize) break;
   }
 
   unsigned int bodyLength = 0;
   const char* decoded = client.GetBody(&bodyLength);
-  FUZZ_CHECK(bodyLength == client.m_DechunkedStream.m_Length);
+  FUZZ_CHECK(bodyLength == client.m_Request->m_DechunkedStream.m_Length);
   TouchBytes(decoded, bodyLength);
-  outcome.m_Error = client.m_ErrorCode;
-  outcome.m_Phase = client.m_ChunkProgress.m_Phase;
-  outcome.m_Left = client.m_ChunkProgress.m_Left;
+  outcome.m_Error = client.m_Request->m_ErrorCode;
+  outcome.m_Phase = client.m_Request->m_ChunkProgress.m_Phase;
+  outcome.m_Left = client.m_Request->m_ChunkProgress.m_Left;
   outcome.m_Decoded.assign(decoded, bodyLength);
-  outcome.m_Unread = StreamText(client.m_RawStream);
+  outcome.m_Unread = StreamText(client.m_Request->m_RawStream);
   return outcome;
 }
 

@@ -64,7 +64,7 @@ void CheckAnswerHead(uint8_t flags, const std::string& head) {
   cmd.m_Path = "/dl/file";
 
   CHttpClient client;
-  client.m_ResponseHead = head;
+  client.m_Request->m_ResponseHead = head;
   if (!client.ParseHeaders()) return;
   CheckOutputPath(cmd, ReadAnswerFacts(client), flags & 4);
 }

@@ -219,12 +219,12 @@ AnswerReference Judge(const std::string& served, int toHead, int toMemory) {
 
 // The head fields the reader keeps for an answer it read.
 void CheckHeadFields(const CHttpClient& client, const AnswerReference& ref) {
-  FUZZ_CHECK(client.m_ResponseHead == ref.m_Head);
-  FUZZ_CHECK(client.m_StatusCode == ref.m_Status);
-  FUZZ_CHECK(!headref::IsInterim(client.m_StatusCode));
-  FUZZ_CHECK(client.m_Chunked == (ref.m_Framing == headref::FRAMED_BY_CHUNKS ? 1 : 0));
-  FUZZ_CHECK(client.m_ContentLength == (ref.m_Framing == headref::FRAMED_BY_LENGTH ? ref.m_Length : 0));
-  FUZZ_CHECK(client.m_LengthKnown == (ref.m_Framing == headref::NOT_FRAMED && !ref.m_EndKnown ? 0 : 1));
+  FUZZ_CHECK(client.m_Request->m_ResponseHead == ref.m_Head);
+  FUZZ_CHECK(client.m_Request->m_StatusCode == ref.m_Status);
+  FUZZ_CHECK(!headref::IsInterim(client.m_Request->m_StatusCode));
+  FUZZ_CHECK(client.m_Request->m_Chunked == (ref.m_Framing == headref::FRAMED_BY_CHUNKS ? 1 : 0));
+  FUZZ_CHECK(client.m_Request->m_ContentLength == (ref.m_Framing == headref::FRAMED_BY_LENGTH ? ref.m_Length : 0));
+  FUZZ_CHECK(client.m_Request->m_LengthKnown == (ref.m_Framing == headref::NOT_FRAMED && !ref.m_EndKnown ? 0 : 1));
 }
 
 // The outcome of one read against the rules; received: the bytes the
@@ -233,11 +233,11 @@ void CheckRead(const CHttpClient& client, int ok, const AnswerReference& ref, si
   switch (ref.m_Outcome) {
     case ANSWER_CUT_OFF:
       FUZZ_CHECK(!ok);
-      FUZZ_CHECK(client.m_ErrorCode == HTTP_ERR_DISCONNECTED || client.m_ErrorCode == HTTP_ERR_NETWORK);
+      FUZZ_CHECK(client.m_Request->m_ErrorCode == HTTP_ERR_DISCONNECTED || client.m_Request->m_ErrorCode == HTTP_ERR_NETWORK);
       return;
     case ANSWER_REFUSED:
       FUZZ_CHECK(!ok);
-      FUZZ_CHECK(client.m_ErrorCode == ref.m_Error);
+      FUZZ_CHECK(client.m_Request->m_ErrorCode == ref.m_Error);
       return;
     case ANSWER_READ:
       FUZZ_CHECK(ok);
@@ -249,7 +249,7 @@ void CheckRead(const CHttpClient& client, int ok, const AnswerReference& ref, si
   // The connection may carry another request only when the answer ended
   // where its head says and nothing came after it.
   const int exact = ref.m_EndKnown && received == ref.m_End;
-  FUZZ_CHECK(client.m_ResponseClean == exact);
+  FUZZ_CHECK(client.m_Request->m_ResponseClean == exact);
 }
 
 // The body kept in memory: GetBody gives the answer's own bytes.
@@ -264,7 +264,7 @@ void CheckBodyInMemory(const CHttpClient& client, const AnswerReference& ref) {
 // what still waits, read ahead, in the connection (drained here, after the
 // verdict; the client's result code stays).
 size_t ReceivedFromServe(CHttpClient& client) {
-  const HttpError error = client.m_ErrorCode;
+  const HttpError error = client.m_Request->m_ErrorCode;
   const size_t handedOut = FakeSocketServed();
   size_t waiting = 0;
   for (;;) {
@@ -273,7 +273,7 @@ size_t ReceivedFromServe(CHttpClient& client) {
     if (!client.Receive(buffer, &received) || FakeSocketServed() != handedOut) break;
     waiting += static_cast<size_t>(received);
   }
-  client.m_ErrorCode = error;
+  client.m_Request->m_ErrorCode = error;
   return handedOut - waiting;
 }
 
@@ -295,9 +295,9 @@ ReadOutcome ReadOnce(uint8_t mode, const std::string& served, const uint8_t* pie
   SetUpClient(client, &totals);
   client.m_Connection.m_Socket = SocketCreateTcp();
   const int toHead = (mode & 4) ? 1 : 0;
-  client.m_Method = toHead ? HTTP_METHOD_HEAD : HTTP_METHOD_GET;
+  client.m_Request->m_Method = toHead ? HTTP_METHOD_HEAD : HTTP_METHOD_GET;
 
-  ReadOutcome outcome = {client.ReadResponse(), client.m_ErrorCode, 0, std::string()};
+  ReadOutcome outcome = {client.ReadResponse(), client.m_Request->m_ErrorCode, 0, std::string()};
   FUZZ_CHECK(totals.m_Heads <= 1);
   FUZZ_CHECK(totals.m_Data <= served.size());
   const AnswerReference ref = Judge(served, toHead, 1);
@@ -307,7 +307,7 @@ ReadOutcome ReadOnce(uint8_t mode, const std::string& served, const uint8_t* pie
   CheckRead(client, outcome.m_Ok, ref, ReceivedFromServe(client));
   if (outcome.m_Ok) {
     CheckBodyInMemory(client, ref);
-    outcome.m_Status = client.m_StatusCode;
+    outcome.m_Status = client.m_Request->m_StatusCode;
     unsigned int length = 0;
     const char* body = client.GetBody(&length);
     outcome.m_Body.assign(body, length);
@@ -369,8 +369,8 @@ void CheckDownload(uint8_t mode, const std::string& served, const uint8_t* piece
     std::string response;
     ok = client.Download("http://fuzz.test/file", g_OutputPath.c_str(), response, NULL, 0, keepOrigin);
     FUZZ_CHECK(totals.m_Data <= served.size());
-    status = client.m_StatusCode;
-    error = client.m_ErrorCode;
+    status = client.m_Request->m_StatusCode;
+    error = client.m_Request->m_ErrorCode;
     success = client.IsSuccess();
     unsigned int length = 0;
     const char* kept = client.GetBody(&length);

@@ -68,15 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   CHttpClient client;
-  client.m_Method = (flags & 1) ? HTTP_METHOD_HEAD : HTTP_METHOD_GET;
-  client.m_ResponseHead = head;
+  client.m_Request->m_Method = (flags & 1) ? HTTP_METHOD_HEAD : HTTP_METHOD_GET;
+  client.m_Request->m_ResponseHead = head;
   const int ok = client.ParseHeaders();
   FUZZ_CHECK(ok == 0 || ok == 1);
   if (status < 0) {
-    FUZZ_CHECK(!ok && client.m_ErrorCode == HTTP_ERR_RESPONSE_FORMAT);
+    FUZZ_CHECK(!ok && client.m_Request->m_ErrorCode == HTTP_ERR_RESPONSE_FORMAT);
     return 0;
   }
-  FUZZ_CHECK(client.m_StatusCode == status);
+  FUZZ_CHECK(client.m_Request->m_StatusCode == status);
   if (ok) {
     // One Content-Encoding list over every line of the name.
     const std::string codings = headref::CodingList(fields);
@@ -85,26 +85,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const int keepAlive = headref::AnnouncesKeepAlive(head, fields);
-  if (headref::IsBodiless(status) || client.m_Method == HTTP_METHOD_HEAD) {
+  if (headref::IsBodiless(status) || client.m_Request->m_Method == HTTP_METHOD_HEAD) {
     // Such an answer ends at its empty line; its head frames nothing.
     FUZZ_CHECK(ok == 1);
-    FUZZ_CHECK(!client.m_Chunked && client.m_ContentLength == 0 && client.m_LengthKnown);
-    FUZZ_CHECK(client.m_KeepAlive == keepAlive);
+    FUZZ_CHECK(!client.m_Request->m_Chunked && client.m_Request->m_ContentLength == 0 && client.m_Request->m_LengthKnown);
+    FUZZ_CHECK(client.m_Request->m_KeepAlive == keepAlive);
     return 0;
   }
   int64_t length = 0;
   int both = 0;
   const headref::Framing framing = headref::FramingOf(fields, &length, &both);
   if (framing == headref::UNFRAMEABLE) {
-    FUZZ_CHECK(!ok && client.m_ErrorCode == HTTP_ERR_RESPONSE_FORMAT);
+    FUZZ_CHECK(!ok && client.m_Request->m_ErrorCode == HTTP_ERR_RESPONSE_FORMAT);
     return 0;
   }
   FUZZ_CHECK(ok == 1);
-  FUZZ_CHECK(client.m_ErrorCode == HTTP_ERR_NONE);
-  FUZZ_CHECK(client.m_Chunked == (framing == headref::FRAMED_BY_CHUNKS ? 1 : 0));
-  FUZZ_CHECK(client.m_LengthKnown == (framing == headref::NOT_FRAMED ? 0 : 1));
-  FUZZ_CHECK(client.m_ContentLength == (framing == headref::FRAMED_BY_LENGTH ? length : 0));
+  FUZZ_CHECK(client.m_Request->m_ErrorCode == HTTP_ERR_NONE);
+  FUZZ_CHECK(client.m_Request->m_Chunked == (framing == headref::FRAMED_BY_CHUNKS ? 1 : 0));
+  FUZZ_CHECK(client.m_Request->m_LengthKnown == (framing == headref::NOT_FRAMED ? 0 : 1));
+  FUZZ_CHECK(client.m_Request->m_ContentLength == (framing == headref::FRAMED_BY_LENGTH ? length : 0));
   // Framed both ways, the answer may end elsewhere than either says.
-  FUZZ_CHECK(client.m_KeepAlive == (both ? 0 : keepAlive));
+  FUZZ_CHECK(client.m_Request->m_KeepAlive == (both ? 0 : keepAlive));
   return 0;
 }

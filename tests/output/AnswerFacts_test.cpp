@@ -12,7 +12,7 @@ namespace {
 // The client as the engine leaves it after reading head.
 void Answer(CHttpClient& client, const std::string& head) {
   client.Reset();
-  client.m_ResponseHead = head;
+  client.m_Request->m_ResponseHead = head;
   ASSERT_EQ(1, client.ParseHeaders());
 }
 

@@ -96,14 +96,14 @@ TEST(ResponseBody, ShowsTheDecodedOrRawBody) {
   };
   for (const BodyCase& c : cases) {
     CHttpClient client;
-    client.m_RawStream.Write(c.m_Raw.data(), (unsigned int)c.m_Raw.size(), NULL);
-    client.m_DechunkedStream.Write(c.m_Dechunked.data(), (unsigned int)c.m_Dechunked.size(), NULL);
-    client.m_Chunked = c.m_Chunked;
+    client.m_Request->m_RawStream.Write(c.m_Raw.data(), (unsigned int)c.m_Raw.size(), NULL);
+    client.m_Request->m_DechunkedStream.Write(c.m_Dechunked.data(), (unsigned int)c.m_Dechunked.size(), NULL);
+    client.m_Request->m_Chunked = c.m_Chunked;
     CImpBroxCmd cmd;
     // The decoder main gives the client: the one downloads go through.
     CDownloadDecoder decoder(cmd);
     client.m_BodyDecoder = &decoder;
-    client.SetContentEncoding(c.m_Encoding);
+    client.m_Request->SetContentEncoding(c.m_Encoding);
     cmd.m_Compress = c.m_Compress;
     cmd.m_Plan = MakeRunPlan(cmd);
     cmd.m_Step = 0;
@@ -116,11 +116,11 @@ TEST(ResponseBody, BannerCountsDecodedBytes) {
   const std::string plain = Pattern(1500);
   CHttpClient client;
   const std::string packed = Gzip(plain);
-  client.m_RawStream.Write(packed.data(), (unsigned int)packed.size(), NULL);
+  client.m_Request->m_RawStream.Write(packed.data(), (unsigned int)packed.size(), NULL);
   CImpBroxCmd cmd;
   CDownloadDecoder decoder(cmd);
   client.m_BodyDecoder = &decoder;
-  client.SetContentEncoding("gzip");
+  client.m_Request->SetContentEncoding("gzip");
   cmd.m_Step = 1;
   cmd.m_StepSize = 1024;
   CapturedStdio got = RunWithStdio([&] { OutputResponseBody(client, cmd); });

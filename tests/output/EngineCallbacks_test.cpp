@@ -134,7 +134,7 @@ TEST_F(CallbackTest, ProgressTextsFollowOneAnotherOffATerminal) {
     cmd.m_Upload = c.m_Upload;
     cmd.m_Progress = c.m_Progress;
     cmd.m_Plan = MakeRunPlan(cmd);
-    m_Client.m_Chunked = c.m_Chunked;
+    m_Client.m_Request->m_Chunked = c.m_Chunked;
     CapturedStdio got = RunWithStdio([&] {
       SaveConsolePosition();
       for (uint64_t done : c.m_Done) OnProgress(&m_Client, c.m_Total, done, &cmd);

@@ -120,7 +120,7 @@ TEST(Terminal, ProgressOverwritesTheSavedPosition) {
 TEST(Terminal, UploadProgressStandsAfterTheSavedLine) {
   PtyChild child([] {
     CHttpClient client;
-    client.m_Chunked = 1;
+    client.m_Request->m_Chunked = 1;
     CImpBroxCmd cmd;
     cmd.m_Upload = 1;
     cmd.m_Progress = 1;

@@ -95,10 +95,10 @@ TEST_F(RequestTest, StatusOutsideSuccessIsNoFailure) {
   CHttpClient client;
   std::string response;
   ASSERT_EQ(1, client.Request(HTTP_METHOD_GET, server.Url("/").c_str(), response, nullptr, 0));
-  EXPECT_EQ(404, client.m_StatusCode);
-  EXPECT_EQ("Not Found", client.m_ReasonPhrase);
+  EXPECT_EQ(404, client.m_Request->m_StatusCode);
+  EXPECT_EQ("Not Found", client.m_Request->m_ReasonPhrase);
   EXPECT_EQ(0, client.IsSuccess());
-  EXPECT_EQ(HTTP_ERR_NONE, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_NONE, client.m_Request->m_ErrorCode);
   EXPECT_EQ("not here!", response);
 }
 
@@ -118,7 +118,7 @@ TEST_F(RequestTest, HeadReadsNoBody) {
     log.Attach(client);
     std::string response;
     ASSERT_EQ(1, client.Request(HTTP_METHOD_HEAD, server.Url("/").c_str(), response, nullptr, 0));
-    EXPECT_EQ(HTTP_ERR_NONE, client.m_ErrorCode);
+    EXPECT_EQ(HTTP_ERR_NONE, client.m_Request->m_ErrorCode);
     EXPECT_EQ(std::vector<std::string>{"head"}, log.m_Events);
     EXPECT_EQ("", response);
   }
@@ -164,7 +164,7 @@ TEST_F(RequestTest, FailuresRecordTheirCode) {
     log.Attach(client);
     std::string response = "untouched";
     EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, url.c_str(), response, nullptr, 0));
-    EXPECT_EQ(c.code, client.m_ErrorCode);
+    EXPECT_EQ(c.code, client.m_Request->m_ErrorCode);
     EXPECT_EQ("untouched", response);
     EXPECT_EQ(INVALID_SOCKET_HANDLE, client.m_Connection.m_Socket);
     EXPECT_EQ(nullptr, client.m_Connection.m_Ssl);
@@ -180,8 +180,8 @@ TEST_F(RequestTest, MemoryBodyOfExactly64MiBIsAccepted) {
   CHttpClient client;
   std::string response;
   EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, server.Url("/").c_str(), response, nullptr, 0));
-  EXPECT_EQ(HTTP_ERR_DISCONNECTED, client.m_ErrorCode);
-  EXPECT_EQ(200, client.m_StatusCode);
+  EXPECT_EQ(HTTP_ERR_DISCONNECTED, client.m_Request->m_ErrorCode);
+  EXPECT_EQ(200, client.m_Request->m_StatusCode);
 }
 
 TEST_F(RequestTest, ErrorCodeStartsClearAfterAFailure) {
@@ -189,9 +189,9 @@ TEST_F(RequestTest, ErrorCodeStartsClearAfterAFailure) {
   CHttpClient client;
   std::string response;
   EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, "http://127.0.0.1:0/", response, nullptr, 0));
-  EXPECT_EQ(HTTP_ERR_URL_FORMAT, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_URL_FORMAT, client.m_Request->m_ErrorCode);
   EXPECT_EQ(1, client.Request(HTTP_METHOD_GET, server.Url("/").c_str(), response, nullptr, 0));
-  EXPECT_EQ(HTTP_ERR_NONE, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_NONE, client.m_Request->m_ErrorCode);
 }
 
 TEST_F(RequestTest, ClientWithoutStreamsSendsNothing) {
@@ -200,7 +200,7 @@ TEST_F(RequestTest, ClientWithoutStreamsSendsNothing) {
   client.m_StreamsReady = 0;
   std::string response;
   EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, server.Url("/").c_str(), response, nullptr, 0));
-  EXPECT_EQ(HTTP_ERR_NETWORK, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_NETWORK, client.m_Request->m_ErrorCode);
   server.Stop();
   EXPECT_EQ(0, server.ConnectionCount());
 }
@@ -221,12 +221,12 @@ TEST_F(RequestTest, BodyThatCannotBeHeldFails) {
     SCOPED_TRACE(c.name);
     CScriptedServer server(CServerScript::OneReply(c.reply));
     CHttpClient client;
-    client.m_RawStream.m_ReallocHook = NoGrowth;
-    client.m_DechunkedStream.m_ReallocHook = NoGrowth;
+    client.m_Request->m_RawStream.m_ReallocHook = NoGrowth;
+    client.m_Request->m_DechunkedStream.m_ReallocHook = NoGrowth;
     std::string response;
     EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, server.Url("/").c_str(), response, nullptr, 0));
-    EXPECT_EQ(HTTP_ERR_BODY_TOO_LARGE, client.m_ErrorCode);
-    EXPECT_LE(client.m_RawStream.m_Length, client.m_RawStream.m_Capacity);
+    EXPECT_EQ(HTTP_ERR_BODY_TOO_LARGE, client.m_Request->m_ErrorCode);
+    EXPECT_LE(client.m_Request->m_RawStream.m_Length, client.m_Request->m_RawStream.m_Capacity);
   }
 }
 
@@ -324,8 +324,8 @@ TEST_F(RequestTest, RedirectIsReportedNotFollowed) {
   CHttpClient client;
   std::string response;
   ASSERT_EQ(1, client.Request(HTTP_METHOD_GET, server.Url("/a").c_str(), response, nullptr, 0));
-  EXPECT_EQ(301, client.m_StatusCode);
-  EXPECT_EQ("/b", client.m_Location);
+  EXPECT_EQ(301, client.m_Request->m_StatusCode);
+  EXPECT_EQ("/b", client.m_Request->m_Location);
   EXPECT_EQ(1u, server.RequestCount());
 }
 

@@ -36,7 +36,7 @@ TEST_F(TlsTransportTest, HandshakeFailurePrintsOneLineAndRecordsNoCode) {
   const std::string printed = RunWithStdio([&] {
     EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, TlsUrl(server).c_str(), response, nullptr, 0));
   }).m_Output;
-  EXPECT_EQ(HTTP_ERR_NONE, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_NONE, client.m_Request->m_ErrorCode);
   EXPECT_EQ(1, CountOf(printed, "SSL: "));
   ASSERT_EQ(0u, printed.find("SSL: "));
   EXPECT_EQ("\r\n", printed.substr(printed.size() - 2));
@@ -63,7 +63,7 @@ TEST_F(TlsTransportTest, NoContextIsASessionFailure) {
   }).m_Output;
   g_SslCtx = saved;
   g_SslInited = savedInited;
-  EXPECT_EQ(HTTP_ERR_SSL_SESSION, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_SSL_SESSION, client.m_Request->m_ErrorCode);
   EXPECT_EQ("", printed);
   EXPECT_EQ(INVALID_SOCKET_HANDLE, client.m_Connection.m_Socket);
 }
@@ -92,12 +92,12 @@ TEST_F(TlsTransportTest, MissingSessionIsNeverUsed) {
   CHttpClient client;
   client.m_Connection.m_Tls = 1;
   EXPECT_EQ(0, client.Send("x", 1));
-  EXPECT_EQ(HTTP_ERR_SSL_SESSION, client.m_ErrorCode);
-  client.m_ErrorCode = HTTP_ERR_NONE;
+  EXPECT_EQ(HTTP_ERR_SSL_SESSION, client.m_Request->m_ErrorCode);
+  client.m_Request->m_ErrorCode = HTTP_ERR_NONE;
   char buffer[8192];
   int received = 99;
   EXPECT_EQ(0, client.Receive(buffer, &received));
-  EXPECT_EQ(HTTP_ERR_SSL_SESSION, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_SSL_SESSION, client.m_Request->m_ErrorCode);
   EXPECT_EQ(0, received);
 }
 
@@ -107,7 +107,7 @@ TEST_F(TlsTransportTest, PlainTransportWithoutSocket) {
   int received = 99;
   EXPECT_EQ(0, client.Send("x", 1));
   EXPECT_EQ(0, client.Receive(buffer, &received));
-  EXPECT_EQ(HTTP_ERR_NONE, client.m_ErrorCode);
+  EXPECT_EQ(HTTP_ERR_NONE, client.m_Request->m_ErrorCode);
   EXPECT_EQ(99, received);
 }
 

@@ -31,7 +31,7 @@ TEST_F(TlsTest, GetSendsTheHostAsServerName) {
     std::string response;
     ASSERT_EQ(1, client.Request(HTTP_METHOD_GET, NamedUrl(server, host).c_str(), response, nullptr, 0));
     EXPECT_EQ("hello", response);
-    EXPECT_EQ(200, client.m_StatusCode);
+    EXPECT_EQ(200, client.m_Request->m_StatusCode);
     EXPECT_NE(nullptr, client.m_Connection.m_Ssl);
     ASSERT_TRUE(server.WaitForRequests(1));
     EXPECT_EQ(host, server.ServerName(0));
@@ -73,7 +73,7 @@ TEST_F(TlsTest, HandshakeFailurePrintsOneLine) {
     const std::string printed = RunWithStdio([&] {
       EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, server.Url("/").c_str(), response, nullptr, 0));
     }).m_Output;
-    EXPECT_EQ(HTTP_ERR_NONE, client.m_ErrorCode);
+    EXPECT_EQ(HTTP_ERR_NONE, client.m_Request->m_ErrorCode);
     EXPECT_EQ(0u, printed.find("SSL: ")) << printed;
     EXPECT_EQ(printed.size() - 2, printed.find("\r\n")) << printed;
     EXPECT_EQ(INVALID_SOCKET_HANDLE, client.m_Connection.m_Socket);
@@ -101,7 +101,7 @@ TEST_F(TlsTest, EndOfTheConnectionMidBody) {
     log.Attach(client);
     std::string response;
     EXPECT_EQ(0, client.Request(HTTP_METHOD_GET, server.Url("/").c_str(), response, nullptr, 0));
-    EXPECT_EQ(c.code, client.m_ErrorCode);
+    EXPECT_EQ(c.code, client.m_Request->m_ErrorCode);
     EXPECT_EQ("part", log.m_Data);
     EXPECT_EQ(INVALID_SOCKET_HANDLE, client.m_Connection.m_Socket);
   }

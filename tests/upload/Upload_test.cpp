@@ -88,7 +88,7 @@ TEST_F(Upload, BodyBytesAndProgressBySize) {
     std::string text;
     ASSERT_EQ(one.Upload(server.Url("/up").c_str(), path.c_str(), text), 1);
     EXPECT_EQ(text, "ok");
-    EXPECT_EQ(one.m_StatusCode, 200);
+    EXPECT_EQ(one.m_Request->m_StatusCode, 200);
 
     const std::string body = PartHead("data.bin") + content + Trailer();
     EXPECT_EQ(body.size(), 226u + 2 * 8 + c.size);
@@ -168,9 +168,9 @@ TEST_F(Upload, AnyStatusGivesItsBodyUpToAZeroByte) {
   const std::string chunked404(kReply, sizeof(kReply) - 1);
   CScriptedServer server({{Exchange().Reply(chunked404).ThenClose()}});
   ASSERT_EQ(client.Upload(server.Url("/up").c_str(), dir.File("a.txt").c_str(), response), 1);
-  EXPECT_EQ(client.m_StatusCode, 404);
+  EXPECT_EQ(client.m_Request->m_StatusCode, 404);
   EXPECT_EQ(response, "ab");
-  EXPECT_EQ(client.m_ErrorCode, HTTP_ERR_NONE);
+  EXPECT_EQ(client.m_Request->m_ErrorCode, HTTP_ERR_NONE);
 }
 
 TEST_F(Upload, FailuresBeforeAnythingIsSent) {
@@ -194,7 +194,7 @@ TEST_F(Upload, FailuresBeforeAnythingIsSent) {
     CHttpClient one;
     std::string text = "untouched";
     EXPECT_EQ(one.Upload(c.url.c_str(), c.path.c_str(), text), 0);
-    EXPECT_EQ(one.m_ErrorCode, c.code);
+    EXPECT_EQ(one.m_Request->m_ErrorCode, c.code);
     EXPECT_EQ(text, "untouched");
     EXPECT_TRUE(one.m_RequestHeaders.empty());
   }
@@ -207,7 +207,7 @@ TEST_F(Upload, ClientWithoutStreamsSendsNothing) {
   TempDir::WriteFile(dir.File("a.txt"), "A");
   client.m_StreamsReady = 0;
   EXPECT_EQ(client.Upload(server.Url("/up").c_str(), dir.File("a.txt").c_str(), response), 0);
-  EXPECT_EQ(client.m_ErrorCode, HTTP_ERR_NETWORK);
+  EXPECT_EQ(client.m_Request->m_ErrorCode, HTTP_ERR_NETWORK);
   EXPECT_EQ(response, "untouched");
   server.Stop();
   EXPECT_EQ(server.ConnectionCount(), 0);
@@ -218,7 +218,7 @@ TEST_F(Upload, RefusedConnectLeavesTheClientHeadersAsTheyWere) {
   client.AddHeader("X-Run", "1");
   // Nothing listens on port 1 of the loopback address.
   EXPECT_EQ(client.Upload("http://127.0.0.1:1/up", dir.File("a.txt").c_str(), response), 0);
-  EXPECT_EQ(client.m_ErrorCode, HTTP_ERR_CONNECT);
+  EXPECT_EQ(client.m_Request->m_ErrorCode, HTTP_ERR_CONNECT);
   EXPECT_EQ(response, "untouched");
   EXPECT_EQ(client.m_Connection.m_Socket, INVALID_SOCKET_HANDLE);
   EXPECT_EQ(client.m_RequestHeaders, (HeaderMap{{"X-Run", "1"}}));
@@ -286,7 +286,7 @@ TEST_F(Upload, FileThatShrinksFails) {
   TempDir::WriteFile(progress.path, BinaryPattern(30000));
   CScriptedServer server({{Exchange().Reply(kOk).ThenClose()}});
   EXPECT_EQ(client.Upload(server.Url("/up").c_str(), progress.path.c_str(), response), 0);
-  EXPECT_EQ(client.m_ErrorCode, HTTP_ERR_FILE_OPERATION);
+  EXPECT_EQ(client.m_Request->m_ErrorCode, HTTP_ERR_FILE_OPERATION);
   EXPECT_EQ(response, "untouched");
   EXPECT_EQ(client.m_Connection.m_Socket, INVALID_SOCKET_HANDLE);
   // 8192 bytes, then the 808 left of the 9000, then nothing.
@@ -310,9 +310,9 @@ TEST_F(Upload, ServerThatRefusesEarlyGivesAnErrorNotACrash) {
     const int result = one.Upload(server.Url("/up").c_str(), dir.File("big.bin").c_str(), text);
     if (result == 1) {
       // All of it fitted into the socket buffers before the server left.
-      EXPECT_EQ(one.m_StatusCode, 413);
+      EXPECT_EQ(one.m_Request->m_StatusCode, 413);
     } else {
-      EXPECT_NE(one.m_ErrorCode, HTTP_ERR_NONE);
+      EXPECT_NE(one.m_Request->m_ErrorCode, HTTP_ERR_NONE);
       EXPECT_EQ(text, "untouched");
       EXPECT_EQ(one.m_Connection.m_Socket, INVALID_SOCKET_HANDLE);
     }
@@ -331,7 +331,7 @@ TEST_F(Upload, SizeBeyondFourGibibytesIsAnnouncedWhole) {
   // The server takes the head and resets: the client stops at its next send.
   CScriptedServer server({{Exchange().ReadHeadOnly().Reset()}});
   EXPECT_EQ(client.Upload(server.Url("/up").c_str(), path.c_str(), response), 0);
-  EXPECT_NE(client.m_ErrorCode, HTTP_ERR_NONE);
+  EXPECT_NE(client.m_Request->m_ErrorCode, HTTP_ERR_NONE);
   server.Stop();
   const uint64_t bodyLength = PartHead("huge.bin").size() + size + Trailer().size();
   EXPECT_EQ(server.Request(0).substr(0, UploadRequestHead(bodyLength).size()),
