@@ -10,6 +10,12 @@
 
 int CHttpClient::Download(const char* url, const char* filePath, std::string& response,
                           const char* body, int bodyLen, int keepOrigin) {
+  const HttpMethod method = (body && bodyLen > 0) ? HTTP_METHOD_POST : HTTP_METHOD_GET;
+  return Download(url, filePath, response, method, body, bodyLen, keepOrigin);
+}
+
+int CHttpClient::Download(const char* url, const char* filePath, std::string& response,
+                          HttpMethod method, const char* body, int bodyLen, int keepOrigin) {
   Reset();
   CRequestState& request = *m_Request;
   // A file the keeper holds locked for resuming is opened as it is.
@@ -38,7 +44,6 @@ int CHttpClient::Download(const char* url, const char* filePath, std::string& re
       !GetHeaderValue("Accept-Encoding", callerCodings, m_RequestHeaders))
     request.m_RequestOnlyHeaders.insert(HeaderMap::value_type("Accept-Encoding", "identity"));
 
-  const HttpMethod method = (body && bodyLen > 0) ? HTTP_METHOD_POST : HTTP_METHOD_GET;
   request.m_Method = method;
   const int read = SendRequest(url, method, body, bodyLen);
   // Only a 2xx body is in the file; any other went to memory, and no byte of

@@ -54,6 +54,9 @@ int CDownloadTarget::Open(const char* path, FileHandle held) {
   CFileOwner given(held);
   Abandon();
   if (!path || !*path) return 0;
+  // An interrupt ends the run before the open, which may wait as long as
+  // nobody reads a FIFO at the path (one that comes during that wait ends it).
+  if (InterruptRequested()) return 0;
   // A file held since before the request stays the one this run resumes:
   // no other run had a moment to move it or to take the path.
   if (given.get()) m_Output.Adopt(given.release());

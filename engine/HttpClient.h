@@ -13,6 +13,7 @@
 #include "engine/HeaderMap.h"
 #include "engine/HttpTypes.h"
 #include "engine/RequestState.h"
+#include "platform/FileSystem.h"
 
 // What a request body is handed by the exchange it goes out on, which owns
 // it: the head lines of this request it may add, the connection to send on,
@@ -83,6 +84,11 @@ class CHttpClient {
   // (m_Request->m_DecodeFailed then says so).
   int Download(const char* url, const char* filePath, std::string& response, const char* body,
                int bodyLen, int keepOrigin);
+  // The same with the method the caller chose: a POST sends body (none for
+  // a length of 0), a GET sends nothing. The one above chooses a POST only
+  // for a body of one byte or more.
+  int Download(const char* url, const char* filePath, std::string& response, HttpMethod method,
+               const char* body, int bodyLen, int keepOrigin);
   // POSTs the file at filePath as the one part of a multipart/form-data
   // body whose length is announced from the file's size, and reads the
   // answer. 1 when a response was read, whatever its status, with its body
@@ -92,6 +98,10 @@ class CHttpClient {
   // to its announced end, or the connection's code (the connection is then
   // closed). The file is closed before the answer is read.
   int Upload(const char* url, const char* filePath, std::string& response);
+  // The same with the file's bytes read from source, from its start, to its
+  // size (the caller's open file, which stays open); filePath then only
+  // names the part.
+  int Upload(const char* url, const char* filePath, std::string& response, FileHandle source);
   // A header for every later request until the caller clears
   // m_RequestHeaders; a name already there (the same bytes) keeps its first
   // value.

@@ -28,17 +28,17 @@ std::string UploadBaseName(const char* path) {
 // an upload is a POST, never sent twice.
 class CUploadBody : public CRequestBody {
  public:
-  explicit CUploadBody(const char* filePath) : m_FilePath(filePath), m_Size(0) {}
+  // source, when given, is read in place of opening filePath; it stays the
+  // caller's.
+  CUploadBody(const char* filePath, FileHandle source)
+      : m_FilePath(filePath), m_Source(source), m_File(nullptr), m_Size(0) {}
 
   // Opens the file and sizes it (HTTP_ERR_FILE_OPERATION when it cannot be
   // opened or sized: a size that cannot be read would announce a wrong
   // length), then the body's Content-Type and Content-Length are its head
   // lines.
   int Prepare(CBodyContext& context) override {
-    m_File.reset(m_FilePath ? FileOpen(m_FilePath, FILE_OPEN_READ_EXISTING, FILE_SHARE_READERS)
-                            : nullptr);
-    if (!m_File.get() || !FileGetSize(m_File.get(), &m_Size)) {
-      m_File.reset();
+    if (!OpenSource()) {
       context.Fail(HTTP_ERR_FILE_OPERATION);
       return 0;
     }
@@ -62,11 +62,33 @@ class CUploadBody : public CRequestBody {
     const int sent = context.Send(m_PartHead.data(), static_cast<int>(m_PartHead.size())) &&
                      SendFileBlocks(context) &&
                      context.Send(m_Trailer.data(), static_cast<int>(m_Trailer.size()));
-    m_File.Close();
+    CloseSource();
     return sent;
   }
 
  private:
+  // The file open at its start with its size in m_Size: the caller's
+  // source, or filePath opened here. 0 when it cannot be opened, sized or
+  // set at its start.
+  int OpenSource() {
+    if (m_Source) {
+      m_File = m_Source;
+      if (FileGetSize(m_File, &m_Size) && FileSeek(m_File, 0, FILE_SEEK_BEGIN, nullptr)) return 1;
+    } else if (m_FilePath) {
+      m_Opened.reset(FileOpen(m_FilePath, FILE_OPEN_READ_EXISTING, FILE_SHARE_READERS));
+      m_File = m_Opened.get();
+      if (m_File && FileGetSize(m_File, &m_Size)) return 1;
+    }
+    CloseSource();
+    return 0;
+  }
+
+  // The caller's source stays open for the caller.
+  void CloseSource() {
+    m_File = nullptr;
+    m_Opened.Close();
+  }
+
   // The file's m_Size bytes, a block at a time, with progress after each.
   int SendFileBlocks(CBodyContext& context) {
     char block[kUploadBlock];
@@ -77,7 +99,7 @@ class CUploadBody : public CRequestBody {
       const uint64_t due = m_Size - done;
       const uint32_t want = due < kUploadBlock ? static_cast<uint32_t>(due) : kUploadBlock;
       uint32_t got = 0;
-      if (!m_File.get() || !FileRead(m_File.get(), block, want, &got) || got == 0) {
+      if (!m_File || !FileRead(m_File, block, want, &got) || got == 0) {
         // A read error, or the file shrank under us.
         context.Fail(HTTP_ERR_FILE_OPERATION);
         return 0;
@@ -90,7 +112,11 @@ class CUploadBody : public CRequestBody {
   }
 
   const char* m_FilePath;
-  CFileOwner m_File;
+  FileHandle m_Source;
+  // The file opened here from m_FilePath; none for the caller's source.
+  CFileOwner m_Opened;
+  // The file read: m_Source or m_Opened's.
+  FileHandle m_File;
   uint64_t m_Size;
   std::string m_PartHead;
   std::string m_Trailer;
@@ -99,8 +125,13 @@ class CUploadBody : public CRequestBody {
 }  // namespace
 
 int CHttpClient::Upload(const char* url, const char* filePath, std::string& response) {
+  return Upload(url, filePath, response, nullptr);
+}
+
+int CHttpClient::Upload(const char* url, const char* filePath, std::string& response,
+                        FileHandle source) {
   Reset();
   m_Request->m_Method = HTTP_METHOD_POST;
-  CUploadBody body(filePath);
+  CUploadBody body(filePath, source);
   return EndExchange(SendRequest(url, m_Request->m_Method, body), &response);
 }

@@ -1,12 +1,16 @@
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/Url.h"
 #include "frontend/ImpBroxCmd.h"
 #include "frontend/OptionTable.h"
 #include "frontend/PathCheck.h"
 #include "platform/CRuntime.h"
+#include "platform/FileOwner.h"
 #include "platform/FileSystem.h"
+#include "platform/Interrupt.h"
 
 // The messages below are part of the program's interface: scripts match
 // their exact words and spacing, "Error :" in some and "Error:" in others.
@@ -120,6 +124,72 @@ int LoadRequestData(CImpBroxCmd& cmd) {
   return 1;
 }
 
+// The head lines that frame the body are the program's alone: a second
+// length or coding beside its own would have the server read the body, or
+// what follows it, as it chooses. An upload's Content-Type names the
+// boundary its parts are cut by.
+int CheckRequestHeaders(const CImpBroxCmd& cmd) {
+  if (!cmd.m_BadHeadLine.empty()) {
+    printf("Error: The header line \"%s\" has no valid name (letters, digits and "
+           "!#$%%&'*+-.^_`|~ only, before a colon); nothing was sent.\r\n",
+           cmd.m_BadHeadLine.c_str());
+    return 0;
+  }
+  static const char* const kProgramsOwn[] = {"Content-Length", "Transfer-Encoding",
+                                              "Content-Type"};
+  const size_t owned = cmd.m_Plan.m_Operation == RUN_UPLOAD ? 3 : 2;
+  for (const HeaderMap::value_type& header : cmd.m_RequestHeaders) {
+    for (size_t i = 0; i < owned; ++i) {
+      if (StrICmp(header.first.c_str(), kProgramsOwn[i]) != 0) continue;
+      printf("Error: The request header \"%s\" is set by the program itself and cannot be given "
+             "with -h; nothing was sent.\r\n",
+             header.first.c_str());
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// The most an upload source of no reported size is copied before the
+// request: one that goes on longer (/dev/zero) is refused.
+const uint64_t kUploadCopyLimit = 256ull * 1024 * 1024;
+
+// A source that is not a regular file, or one that reports no size (a
+// pipe, a FIFO, a process substitution, a file under /proc), is read to
+// its end into a nameless temporary file first, so that the upload
+// announces its length exactly. A source that cannot be opened is left to
+// the upload, which says so, unless an interrupt ended the open (of a FIFO
+// nobody writes), which ends the run here.
+int CopyUploadSource(CImpBroxCmd& cmd) {
+  CFileOwner source(
+      FileOpen(cmd.m_UploadPath.c_str(), FILE_OPEN_READ_EXISTING, FILE_SHARE_READERS));
+  uint64_t size = 0;
+  CopyResult result = COPY_FAILED;
+  CFileOwner copy;
+  if (!source.get()) {
+    if (!InterruptRequested()) return 1;
+  } else if (FileIsRegular(source.get()) && FileGetSize(source.get(), &size) && size > 0) {
+    return 1;
+  } else {
+    copy.reset(FileOpenScratch());
+    uint64_t copied = 0;
+    if (copy.get()) result = FileCopyToEnd(source.get(), copy.get(), kUploadCopyLimit, &copied);
+  }
+  if (result == COPY_TOO_LONG) {
+    printf("Error: \"%s\" did not end within %u MiB; nothing was sent. Store it in a file and "
+           "upload that.\r\n",
+           cmd.m_UploadPath.c_str(), static_cast<unsigned>(kUploadCopyLimit >> 20));
+    return 0;
+  }
+  if (result != COPY_DONE) {
+    printf("Error: \"%s\" could not be read to its end; nothing was sent.\r\n",
+           cmd.m_UploadPath.c_str());
+    return 0;
+  }
+  cmd.m_UploadCopy = std::move(copy);
+  return 1;
+}
+
 }  // namespace
 
 int CImpBroxCmd::ParseCommandLine(int argc, char** argv) {
@@ -134,7 +204,10 @@ int CImpBroxCmd::ParseCommandLine(int argc, char** argv) {
   if (!ReadUrl(*this, useSsl)) return 0;
   if (!PrepareBatch(*this)) return 0;
   if (m_Upload && !CheckUploadFile(*this)) return 0;
-  return LoadRequestData(*this);
+  if (!LoadRequestData(*this)) return 0;
+  m_Plan = MakeRunPlan(*this);
+  if (!CheckRequestHeaders(*this)) return 0;
+  return m_Plan.m_Operation != RUN_UPLOAD || CopyUploadSource(*this);
 }
 
 int CImpBroxCmd::SetUrl(const std::string& url) {

@@ -9,7 +9,7 @@ CDownloadDecoder::CDownloadDecoder(const CImpBroxCmd& cmd) : m_Cmd(cmd), m_Faile
 int CDownloadDecoder::Begin(const std::vector<ContentCoding>& codings) {
   m_Failed = 0;
   // -compress stores the body as it came (-origin never gets here).
-  if (m_Cmd.m_Compress || codings.empty()) return 0;
+  if (m_Cmd.m_Plan.m_BodyForm != BODY_DECODED || codings.empty()) return 0;
   m_Inflaters.Begin(codings);
   return 1;
 }

@@ -12,9 +12,7 @@
 
 ConsoleInfo g_ConsoleInfo = {0, 0};
 
-int ProgressShown(const CImpBroxCmd& cmd) {
-  return (cmd.m_OutputToFile || cmd.m_Upload) && cmd.m_Progress ? 1 : 0;
-}
+int ProgressShown(const CImpBroxCmd& cmd) { return cmd.m_Plan.m_ShowProgress; }
 
 void BeginProgressLine(const CImpBroxCmd& cmd) {
   g_ConsoleInfo.m_ProgressOpen = 0;
@@ -36,19 +34,20 @@ void OnResponseHead(CHttpClient* client, const char* headText, void* param) {
   CImpBroxCmd* cmd = static_cast<CImpBroxCmd*>(param);
   if (client == NULL || cmd == NULL) return;
   // What the answer says stays with the client: the drivers read it there
-  // once the operation is over. Batch runs print no heads.
-  if (!cmd->m_BatchUrls.empty()) return;
+  // once the operation is over.
+  const CRunPlan& plan = cmd->m_Plan;
+  if (!plan.m_ShowHead) return;
   // Ends the line on which the upload's progress text stood.
-  if (cmd->m_Upload && ProgressShown(*cmd)) CloseProgressLine();
+  if (plan.m_Operation == RUN_UPLOAD && plan.m_ShowProgress) CloseProgressLine();
   if (headText != NULL) ConsoleWrite(headText, static_cast<uint32_t>(strlen(headText)));
-  if (cmd->m_Progress) SaveConsolePosition();
+  if (plan.m_ShowProgress) SaveConsolePosition();
 }
 
 void OnResponseData(CHttpClient* client, const char* data, int length, void* param) {
   (void)client;
   CImpBroxCmd* cmd = static_cast<CImpBroxCmd*>(param);
   if (cmd == NULL || data == NULL || length <= 0) return;
-  if (cmd->m_BatchUrls.empty() && cmd->m_Origin && !cmd->m_OutputToFile) {
+  if (cmd->m_Plan.m_StreamBody) {
     OutputStepByStep(static_cast<unsigned int>(length), data, cmd->m_Step, cmd->m_StepSize);
   }
 }

@@ -16,9 +16,9 @@ struct ConsoleInfo {
 
 extern ConsoleInfo g_ConsoleInfo;
 
-// 1 when the run shows progress texts: "-progress" for a body that goes to a
-// file (every file of a batch too) or for an upload. A body shown on the
-// console never has one.
+// 1 when the run shows progress texts (the plan's m_ShowProgress):
+// "-progress" for a body that goes to a file (every file of a batch too) or
+// for an upload. A body shown on the console never has one.
 int ProgressShown(const CImpBroxCmd& cmd);
 
 // Called after the label of a transfer's line ("Upload ...", "Download ...")
@@ -44,8 +44,8 @@ void SaveConsolePosition();
 // (AnswerFacts.h).
 void OnResponseHead(CHttpClient* client, const char* headText, void* param);
 
-// Streams a raw body piece to the console under -origin without an output
-// file in a single request.
+// Streams a raw body piece to the console when the plan says so: under
+// -origin, for a body that goes to the console (an upload's included).
 void OnResponseData(CHttpClient* client, const char* data, int length, void* param);
 
 // Shows the progress text in place under -progress for file downloads and

@@ -9,6 +9,8 @@
 
 #include "engine/HeaderMap.h"
 #include "frontend/ArgParse.h"
+#include "frontend/RunPlan.h"
+#include "platform/FileOwner.h"
 
 struct CAnswerFacts;
 
@@ -45,6 +47,7 @@ class CImpBroxCmd {
   // Drops every "\r" from m_HeadDataString and rebuilds m_RequestHeaders from
   // its lines up to the first empty one: "name: value" trimmed of spaces, a
   // line without ":" as a name with an empty value; the first of a name stays.
+  // The first line whose name is not a token is kept in m_BadHeadLine.
   void ParseHeadData();
   // Get: the path the body is stored under (what main and the driver use):
   // MakeOutputPathFile, then ".origin" with "-origin", or with "-compress"
@@ -96,6 +99,16 @@ class CImpBroxCmd {
   // Set by ExpandBatchUrls when the URL held a range of more URLs than a run
   // may hold (the list then stays empty); ParseCommandLine stops on it.
   int m_BatchTooLarge;
+  // The first header line of m_HeadDataString whose name is not a token
+  // (ParseHeadData); empty when every line has one.
+  std::string m_BadHeadLine;
+  // What the run does, worked out once ParseCommandLine has read the
+  // options; every later step reads it.
+  CRunPlan m_Plan;
+  // An upload's bytes when its source reports no size of its own (a pipe, a
+  // FIFO, a file under /proc): copied to their end by ParseCommandLine into
+  // a nameless temporary file, which the upload reads; none otherwise.
+  CFileOwner m_UploadCopy;
 };
 
 #endif

@@ -25,7 +25,7 @@ OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outp
   if (!cmd.m_OutputToFile) return OUTPUT_READY;
   // No answer yet: the name comes from the command line alone.
   if (!cmd.GetOutputPathFile(outputPath, CAnswerFacts())) return OUTPUT_INVALID;
-  if (cmd.m_Upload || !cmd.m_BatchUrls.empty()) return OUTPUT_READY;
+  if (cmd.m_Plan.m_Operation != RUN_DOWNLOAD || cmd.m_Plan.m_Batch) return OUTPUT_READY;
   const char* path = outputPath.c_str();
   if (PathIsLink(path)) return IsLinkToOutlet(outputPath) ? OUTPUT_READY : OUTPUT_LINK_REFUSED;
   if (resume) {
@@ -122,7 +122,8 @@ int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd
   const std::string originalPath = outputPath;
   // A file that a part continued still holds the earlier bytes: it keeps
   // its name.
-  if (cmd.m_OutputToFile && !earlier.IsAtPath()) {
+  // A pipe or a device keeps its name.
+  if (cmd.m_Plan.m_BodyPlace == BODY_TO_FILE && !earlier.IsAtPath()) {
     std::string newPath;
     cmd.GetOutputPathFile(newPath, answer);
     if (!newPath.empty() && newPath != outputPath) {

@@ -50,6 +50,7 @@ int CImpBroxCmd::LoadHeadDataFile() {
 
 void CImpBroxCmd::ParseHeadData() {
   m_RequestHeaders.clear();
+  m_BadHeadLine.clear();
   ReplaceAll(m_HeadDataString, "\r", "");
   std::string copy = m_HeadDataString + "\n";
   char* line = &copy[0];
@@ -58,6 +59,9 @@ void CImpBroxCmd::ParseHeadData() {
     if (end == NULL) break;
     *end = '\0';
     if (*line == '\0') break;  // an empty line ends the header text
+    // A name that is no token (a blank, a tab, nothing at all) would go out
+    // as something else: a fold of the line above, or no field.
+    const std::string whole = line;
     char* colon = strchr(line, ':');
     if (colon != NULL) {
       *colon = '\0';
@@ -68,6 +72,7 @@ void CImpBroxCmd::ParseHeadData() {
     } else {
       m_RequestHeaders.insert(HeaderMap::value_type(line, ""));
     }
+    if (m_BadHeadLine.empty() && !IsHeaderToken(line)) m_BadHeadLine = whole;
     line = end + 1;
   }
 }
@@ -75,7 +80,7 @@ void CImpBroxCmd::ParseHeadData() {
 void GetPostData(const CImpBroxCmd& cmd, const char** data, int* length) {
   *data = NULL;
   *length = 0;
-  if (!cmd.m_PostData) return;
+  if (!cmd.m_Plan.m_SendData) return;
   size_t size;
   if (cmd.m_PostDataIsFile) {
     // An empty file sends no body, as no data at all.

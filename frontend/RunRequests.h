@@ -8,6 +8,7 @@
 
 class CHttpClient;
 class CImpBroxCmd;
+struct CRunPlan;
 
 class CRunRequests {
  public:
@@ -18,11 +19,15 @@ class CRunRequests {
   CRunRequests(const CRunRequests&) = delete;
   CRunRequests& operator=(const CRunRequests&) = delete;
 
-  // Downloads url into path with the post data (a POST when there is any),
-  // keeping the bytes as sent under -origin. The client's result.
+  // Downloads url into path with the plan's method (the post data with a
+  // POST), keeping the bytes as sent under -origin. The client's result.
   int Download(const std::string& url, const std::string& path);
+  // The request of a run whose answer is for the console: the plan's
+  // method, with the post data for a POST. The client's result.
+  int Request(const std::string& url);
 
-  // The post data of -d (GetPostData): the same for every request.
+  // The post data of -d (GetPostData): the same for every request that
+  // sends it; none for a GET or HEAD.
   const char* m_PostData;
   int m_PostLength;
   // The engine's response text: the body of an answer it did not store (an
@@ -32,7 +37,7 @@ class CRunRequests {
 
  private:
   CHttpClient& m_Client;
-  const int m_KeepOrigin;
+  const CRunPlan& m_Plan;
 };
 
 #endif

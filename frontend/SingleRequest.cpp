@@ -52,29 +52,28 @@ void PrintSessionFailure(CHttpClient& client) {
 
 int DoSingleRequest(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd& cmd,
                     CHttpClient& client, const std::string& url) {
+  const CRunPlan& plan = cmd.m_Plan;
   CRunRequests requests(client, cmd);
   int ok;
-  // An upload writes no output file, so -o and -O leave every file alone then.
-  const int toFile = !cmd.m_Upload && !outputPath.empty();
+  const int toFile = plan.m_Operation == RUN_DOWNLOAD;
   // When -step pages the body on the console, the terminal is in key mode
   // from before the request is sent to the end of the exchange: a key typed
   // while the head or the body is still on its way is taken unechoed, for
   // the first prompt, as one typed at a prompt is. Under -origin that holds
   // the waits for the network between pages as well.
-  CConsoleKeyMode stepPaging(!toFile && !cmd.m_Upload && !cmd.m_HeadOnly && cmd.m_Step);
-  if (cmd.m_Upload) {
+  CConsoleKeyMode stepPaging(plan.m_Operation == RUN_REQUEST &&
+                             plan.m_Method != HTTP_METHOD_HEAD && cmd.m_Step);
+  if (plan.m_Operation == RUN_UPLOAD) {
     printf("Upload %s......", cmd.m_UploadPath.c_str());
     BeginProgressLine(cmd);
-    ok = client.Upload(url.c_str(), cmd.m_UploadPath.c_str(), requests.m_Response);
+    ok = client.Upload(url.c_str(), cmd.m_UploadPath.c_str(), requests.m_Response,
+                       cmd.m_UploadCopy.get());
   } else if (toFile) {
     // The output may be the standard output itself: what was printed goes first.
     ConsoleFlush();
     ok = requests.Download(url, outputPath);
-  } else if (cmd.m_HeadOnly) {
-    ok = client.Request(HTTP_METHOD_HEAD, url.c_str(), requests.m_Response, NULL, 0);
   } else {
-    ok = client.Request(cmd.m_PostData ? HTTP_METHOD_POST : HTTP_METHOD_GET, url.c_str(),
-                        requests.m_Response, requests.m_PostData, requests.m_PostLength);
+    ok = requests.Request(url);
   }
   if (!ok) {
     // The engine has put the path back as it was: the earlier file follows.
@@ -90,8 +89,9 @@ int DoSingleRequest(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd&
     return 0;
   }
   if (ProgressShown(cmd)) CloseProgressLine();
-  if (!toFile) {
-    const int shown = cmd.m_Origin || OutputResponseBody(client, cmd);
+  if (plan.m_BodyPlace == BODY_TO_CONSOLE) {
+    // A body streamed as it came has been shown already.
+    const int shown = !plan.m_ShowBodyAfter || OutputResponseBody(client, cmd);
     ConsoleFlush();
     if (!shown) {
       PrintBodyNotShown(client);

@@ -13,4 +13,8 @@
 // search resumes behind the inserted text. An empty pattern changes nothing.
 void ReplaceAll(std::string& text, const std::string& pattern, const std::string& replacement);
 
+// 1 when name is a token (RFC 9110): one or more letters, digits and
+// !#$%&'*+-.^_`|~, the only names a header field may have.
+int IsHeaderToken(const std::string& name);
+
 #endif

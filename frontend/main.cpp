@@ -32,12 +32,14 @@ int main(int argc, char** argv) {
   CEarlierFile earlier;
   // Under -append the earlier file is resumed where it stands; else it is
   // put aside before the request.
-  const OutputPrepared prepared = PrepareOutputFile(cmd, cmd.m_Append, outputPath, earlier);
+  const OutputPrepared prepared =
+      PrepareOutputFile(cmd, cmd.m_Plan.m_Resume, outputPath, earlier);
   if (prepared != OUTPUT_READY) {
     PrintOutputRefusal(prepared, outputPath);
     CleanupNetwork();
     return 0;
   }
+  PlaceOutput(cmd.m_Plan, outputPath);
 
   std::string url = cmd.m_Url;
   int result;
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     CDownloadDecoder decoder(cmd);
     CHttpClient client;
     SetUpClient(client, cmd, &decoder, &earlier);
-    if (cmd.m_BatchUrls.empty()) {
+    if (!cmd.m_Plan.m_Batch) {
       result = DoSingleRequest(outputPath, earlier, cmd, client, url);
     } else {
       result = DoBatchDownload(client, cmd);

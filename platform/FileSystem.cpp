@@ -101,10 +101,9 @@ FileHandle FileOpen(const char* path, FileOpenMode mode, FileShareMode share) {
   const int written = mode != FILE_OPEN_READ_EXISTING;
   if (written && !PassStep(FILE_STEP_OPEN, path)) return nullptr;
   std::string sysPath = PathForSystem(path);
-  int fd;
-  do {
-    fd = open(sysPath.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  // An open that an interrupt broke off (a FIFO waiting for its other end)
+  // is not tried again: the interrupt ends the run.
+  const int fd = open(sysPath.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
 
   struct stat st;
@@ -211,23 +210,55 @@ int FileRead(FileHandle file, void* buffer, uint32_t length, uint32_t* got) {
   return 1;
 }
 
+// The block a source of unknown length is read in. A read an interrupt
+// broke off is not tried again: the only signals the program catches are
+// the ones that end it, and a pipe that never ends must not keep it waiting
+// past them.
+static const uint32_t kStreamBlock = 65536;
+
 int FileReadWhole(FileHandle file, uint32_t most, std::string* contents) {
   contents->clear();
-  uint64_t fileSize = 0;
-  if (!FileGetSize(file, &fileSize) || fileSize > most) return 0;
-  if (fileSize == 0) return 1;
-  const uint32_t length = static_cast<uint32_t>(fileSize);
-  try {
-    contents->resize(length);
-  } catch (const std::bad_alloc&) {
-    return 0;
+  if (!file) return 0;
+  // The reported size is only a hint: a pipe or a file under /proc reports
+  // 0 and still has bytes.
+  uint64_t hint = 0;
+  if (!FileGetSize(file, &hint)) hint = 0;
+  // A file whose size is known to be too large is not read at all.
+  if (hint > most) return 0;
+  if (hint > 0) {
+    try {
+      contents->reserve(static_cast<size_t>(hint) + 1);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
   }
-  uint32_t got = 0;
-  if (!FileRead(file, &(*contents)[0], length, &got) || got != length) {
-    contents->clear();
-    return 0;
+  char block[kStreamBlock];
+  for (;;) {
+    const ssize_t n = read(file->m_Fd, block, sizeof(block));
+    if (n == 0) return 1;
+    if (n < 0 || static_cast<uint64_t>(n) > most - contents->size()) break;
+    try {
+      contents->append(block, static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+      break;
+    }
   }
-  return 1;
+  contents->clear();
+  return 0;
+}
+
+CopyResult FileCopyToEnd(FileHandle from, FileHandle to, uint64_t most, uint64_t* copied) {
+  *copied = 0;
+  if (!from || !to) return COPY_FAILED;
+  char block[kStreamBlock];
+  for (;;) {
+    const ssize_t n = read(from->m_Fd, block, sizeof(block));
+    if (n == 0) return COPY_DONE;
+    if (n < 0) return COPY_FAILED;
+    if (static_cast<uint64_t>(n) > most - *copied) return COPY_TOO_LONG;
+    if (!FileWrite(to, block, static_cast<uint32_t>(n), nullptr)) return COPY_FAILED;
+    *copied += static_cast<uint64_t>(n);
+  }
 }
 
 int FileWrite(FileHandle file, const void* data, uint32_t length, uint32_t* written) {

@@ -28,8 +28,9 @@ enum FileSeekOrigin { FILE_SEEK_BEGIN, FILE_SEEK_END };
 
 // Opens or creates a file. Returns NULL on failure: missing file (for the
 // existing-only modes), missing folder, a directory (always refused, also for
-// reading), no permission, or a lock held by another open under the exclusive
-// share mode. Locks apply to regular files only, so two users of a device such
+// reading), no permission, a lock held by another open under the exclusive
+// share mode, or an interrupt while the open waited (a FIFO whose other end
+// nobody holds). Locks apply to regular files only, so two users of a device such
 // as /dev/null never block each other. FILE_CREATE_ALWAYS truncates only a
 // regular file; a device is opened as it is. Opened for writing, the file
 // that standard output goes to (however it is named) shares standard
@@ -61,13 +62,24 @@ int FileSeek(FileHandle file, int64_t offset, FileSeekOrigin origin, uint64_t* n
 // set (0 at the end of the file), 0 on a read error (*got then holds what was read).
 int FileRead(FileHandle file, void* buffer, uint32_t length, uint32_t* got);
 
-// Reads a file just opened whole: its size in bytes (FileGetSize) into
-// *contents, which replaces what it held (its c_str() then has the zero byte
-// after the last one). An empty file (or a device, whose size is 0) gives 1
-// with *contents empty. A file over most bytes, a size or read error, a short
-// read (the file shrank) or no memory give 0 with *contents empty. The handle
-// stays open either way.
+// Reads the file from where it stands to its end into *contents, which
+// replaces what it held (its c_str() then has the zero byte after the last
+// one), whatever size the system reports: a pipe, a FIFO or a file under
+// /proc is read to its end too. An empty file gives 1 with *contents empty.
+// More than most bytes, a read error, an interrupt while it waits, or no
+// memory give 0 with *contents empty. The handle stays open either way.
 int FileReadWhole(FileHandle file, uint32_t most, std::string* contents);
+
+enum CopyResult {
+  COPY_DONE,      // every byte up to the end of from is in to
+  COPY_TOO_LONG,  // from held more than most bytes
+  COPY_FAILED     // a read or a write failed, or an interrupt came while it waited
+};
+
+// Copies from, from where it stands to its end, into to at its position,
+// whatever size the system reports for from; *copied counts the bytes
+// written. Stops at once when from holds more than most bytes.
+CopyResult FileCopyToEnd(FileHandle from, FileHandle to, uint64_t most, uint64_t* copied);
 
 // Writes all length bytes, looping over short writes and interruptions.
 // Returns 1 when every byte was written, 0 otherwise (*written, when not

@@ -24,6 +24,7 @@ TEST(PiecedProgress, DownloadProgressInAPipe) {
   CImpBroxCmd cmd;
   cmd.m_OutputToFile = 1;
   cmd.m_Progress = 1;
+  cmd.m_Plan = MakeRunPlan(cmd);
   SetUpClient(client, cmd, nullptr);
   int result = 0;
   CapturedStdio got = RunWithStdio([&] {

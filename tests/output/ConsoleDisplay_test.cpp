@@ -105,6 +105,7 @@ TEST(ResponseBody, ShowsTheDecodedOrRawBody) {
     client.m_BodyDecoder = &decoder;
     client.m_Request->SetContentEncoding(c.m_Encoding);
     cmd.m_Compress = c.m_Compress;
+    cmd.m_Plan = MakeRunPlan(cmd);
     cmd.m_Step = 0;
     CapturedStdio got = RunWithStdio([&] { OutputResponseBody(client, cmd); });
     EXPECT_EQ(c.m_Expected, got.m_Output) << c.m_Label;

@@ -73,6 +73,7 @@ TEST(DownloadDecoder, BeginDecidesWhetherTheBodyIsDecoded) {
       cmd.m_Append = column.append;
       cmd.m_Origin = column.origin;
       cmd.m_Compress = column.compress;
+      cmd.m_Plan = MakeRunPlan(cmd);
       TempDir dir;
       const std::string path = dir.File("out");
       if (column.append) TempDir::WriteFile(path, old);

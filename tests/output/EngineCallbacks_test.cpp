@@ -24,6 +24,7 @@ class CallbackTest : public ::testing::Test {
 TEST_F(CallbackTest, BatchRunsPrintNoHeads) {
   m_Cmd.m_BatchUrls.push_back("http://h/1");
   m_Cmd.m_Progress = 1;
+  m_Cmd.m_Plan = MakeRunPlan(m_Cmd);
   CapturedStdio got = RunWithStdio([&] { OnResponseHead(&m_Client, kHead, &m_Cmd); });
   EXPECT_EQ("", got.m_Output);
 }
@@ -44,6 +45,7 @@ TEST_F(CallbackTest, HeadPrinting) {
     CImpBroxCmd cmd;
     cmd.m_Progress = c.m_Progress;
     cmd.m_Upload = c.m_Upload;
+    cmd.m_Plan = MakeRunPlan(cmd);
     CapturedStdio got = RunWithStdio([&] { OnResponseHead(&m_Client, kHead, &cmd); });
     EXPECT_EQ(c.m_Expected, got.m_Output) << c.m_Label;
   }
@@ -75,6 +77,7 @@ TEST_F(CallbackTest, DataIsStreamedOnlyUnderOriginToTheConsole) {
     cmd.m_Step = c.m_Step;
     cmd.m_StepSize = 4;
     if (c.m_Batch) cmd.m_BatchUrls.push_back("http://h/1");
+    cmd.m_Plan = MakeRunPlan(cmd);
     CapturedStdio got = RunWithStdio([&] { OnResponseData(&m_Client, "5\r\nhello", 8, &cmd); });
     EXPECT_EQ(c.m_Expected, got.m_Output) << c.m_Label;
   }
@@ -130,6 +133,7 @@ TEST_F(CallbackTest, ProgressTextsFollowOneAnotherOffATerminal) {
     cmd.m_OutputToFile = c.m_OutputToFile;
     cmd.m_Upload = c.m_Upload;
     cmd.m_Progress = c.m_Progress;
+    cmd.m_Plan = MakeRunPlan(cmd);
     m_Client.m_Request->m_Chunked = c.m_Chunked;
     CapturedStdio got = RunWithStdio([&] {
       SaveConsolePosition();
@@ -143,6 +147,7 @@ TEST_F(CallbackTest, ProgressTextsFollowOneAnotherOffATerminal) {
 TEST_F(CallbackTest, HeadUnderProgressInAPipeWritesNoEscapes) {
   m_Cmd.m_OutputToFile = 1;
   m_Cmd.m_Progress = 1;
+  m_Cmd.m_Plan = MakeRunPlan(m_Cmd);
   CapturedStdio got = RunWithStdio([&] {
     OnResponseHead(&m_Client, kHead, &m_Cmd);
     OnProgress(&m_Client, 10, 5, &m_Cmd);

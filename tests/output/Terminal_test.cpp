@@ -102,6 +102,7 @@ TEST(Terminal, ProgressOverwritesTheSavedPosition) {
     CImpBroxCmd cmd;
     cmd.m_OutputToFile = 1;
     cmd.m_Progress = 1;
+    cmd.m_Plan = MakeRunPlan(cmd);
     OnResponseHead(&client, "HTTP/1.1 200 OK\r\n\r\n", &cmd);
     OnProgress(&client, 1000, 400, &cmd);
     OnProgress(&client, 1000, 800, &cmd);
@@ -123,6 +124,7 @@ TEST(Terminal, UploadProgressStandsAfterTheSavedLine) {
     CImpBroxCmd cmd;
     cmd.m_Upload = 1;
     cmd.m_Progress = 1;
+    cmd.m_Plan = MakeRunPlan(cmd);
     printf("Upload x......");
     SaveConsolePosition();
     OnProgress(&client, 0, 8192, &cmd);

@@ -61,6 +61,7 @@ TEST(WithEngine, OriginStreamsTheFramedBodyAsItArrives) {
   CHttpClient client;
   CImpBroxCmd cmd;
   cmd.m_Origin = 1;
+  cmd.m_Plan = MakeRunPlan(cmd);
   SetUpClient(client, cmd, nullptr);
   CapturedStdio got = RunWithStdio([&] {
     std::string response;
