@@ -137,7 +137,7 @@ int CHttpClient::ChooseBodyRoute() {
   CDownloadTarget* target = request.m_Download.m_Target;
   // Reset Content carries no representation, whatever bytes it frames:
   // they go nowhere, and a download's file stays as a 204 leaves it.
-  const int resetContent = request.m_StatusCode == 205;
+  const int resetContent = request.m_Body == ANSWER_BODY_RESET;
   if (!target || !*target || !IsSuccess()) {
     // The body of any other status is no download: it goes to memory, and
     // the file is put back as it was.
@@ -194,8 +194,8 @@ int CHttpClient::TakeBodyInFile(CDownloadTarget& target, uint64_t* partLength) {
   CRequestState& request = *m_Request;
   // Without a length the body would end only with the connection, which is
   // never waited for: the download would look complete and hold nothing.
-  // Answers that carry no body stand as they are.
-  const int noContent = request.m_StatusCode == 204 || request.m_StatusCode == 205;
+  // An answer whose bytes are no representation stands as it is.
+  const int noContent = request.m_Body != ANSWER_BODY_CONTENT;
   if (!request.m_LengthKnown && !noContent) {
     request.m_ErrorCode = HTTP_ERR_NO_BODY_LENGTH;
     return 0;

@@ -157,8 +157,9 @@ class CHttpClient {
   int ParseHeaders();
   // Reads one response, head and body, from the connection: into the
   // streams, or into the file of m_Download (ChooseBodyRoute decides once
-  // the head is in). An answer to HEAD, and a 1xx, 204 or 304, ends at
-  // its empty line; one by length after its length; a chunked one after the
+  // the head is in). An answer without a body (m_Body, set with the head's
+  // fields: to HEAD, a 1xx, 204 or 304) ends at its empty line and takes no
+  // route: a download's file stays as the head left it; one by length after its length; a chunked one after the
   // empty line that ends its trailer. Bytes after that end are no body: no
   // callback sees them, nothing stores them, and they keep the connection
   // from the next request, as an answer without a known end (neither length
@@ -288,7 +289,7 @@ class CHttpClient {
   // decoded, or as it came. 1, or 0 with m_ErrorCode set.
   int ChooseFileSink(CDownloadTarget& target);
   // How the file of a download takes a 2xx body: HTTP_ERR_NO_BODY_LENGTH
-  // for a body framed neither way (but a 204 or 205, which carry none); a
+  // for a body framed neither way (but a 205's, which is none); a
   // 206 must hold what was asked (HoldPartToFile), and *partLength is then
   // the body bytes it must hold (kAnyPartLength else); any other answer
   // with a body to a resumed file goes to a side file

@@ -190,6 +190,11 @@ int IsBodilessStatus(int status) {
   return (status >= 100 && status <= 199) || status == 204 || status == 304;
 }
 
+AnswerBody AnswerBodyOf(int status, HttpMethod method) {
+  if (IsBodilessStatus(status) || method == HTTP_METHOD_HEAD) return ANSWER_BODY_NONE;
+  return status == 205 ? ANSWER_BODY_RESET : ANSWER_BODY_CONTENT;
+}
+
 namespace {
 
 // A Content-Length element: decimal digits only, within 63 bits.
@@ -264,11 +269,12 @@ int ReadBodyFields(const ParsedHead& head, HttpMethod method, BodyFields* fields
   *fields = BodyFields();
   fields->m_KeepAlive = KeepsConnection(head);
   fields->SetContentEncoding(JoinedValues(head, "Content-Encoding"));
+  fields->m_Body = AnswerBodyOf(head.m_StatusCode, method);
 
   // Such an answer ends at its empty line: a length or coding in its head
   // speaks of another answer (a 304's of the 200 it stands for, a HEAD's of
   // the GET), and frames nothing here.
-  if (IsBodilessStatus(head.m_StatusCode) || method == HTTP_METHOD_HEAD) return 1;
+  if (fields->m_Body == ANSWER_BODY_NONE) return 1;
 
   int chunked = 0;
   int64_t length = 0;

@@ -62,8 +62,20 @@ std::string JoinedValues(const ParsedHead& head, const char* name);
 // lines disagree (*value untouched then).
 int SingleValue(const ParsedHead& head, const char* name, std::string* value);
 
+// Whether an answer carries a body, from its status and the method it
+// answers alone, whatever its head says; decided once, with the head's
+// fields, and read by the reader and the route.
+enum AnswerBody {
+  ANSWER_BODY_CONTENT,  // a body, framed as the head says
+  ANSWER_BODY_NONE,     // none: it ends at its head (IsBodilessStatus, or an answer to HEAD)
+  ANSWER_BODY_RESET     // 205: bytes it frames are read, but they are no representation
+};
+AnswerBody AnswerBodyOf(int status, HttpMethod method);
+
 // What a head says about its body and its connection.
 struct BodyFields {
+  // Whether there is a body at all (AnswerBodyOf).
+  AnswerBody m_Body = ANSWER_BODY_CONTENT;
   // The body's length when it is framed by one (never negative).
   int64_t m_ContentLength = 0;
   int m_KeepAlive = 0;
@@ -89,9 +101,8 @@ struct BodyFields {
 // over every line, any case: "close" anywhere closes, else "keep-alive"
 // keeps; nothing announced closes, and neither does an answer older than
 // HTTP/1.1 that carries Transfer-Encoding. Content-Encoding is every line's
-// list in order, read once into its codings. An answer that
-// never has a body (IsBodilessStatus, or one to HEAD) takes no framing from
-// its head. Transfer-Encoding is a list of codings (any case, every line):
+// list in order, read once into its codings. An answer without a body
+// (ANSWER_BODY_NONE) takes no framing from its head. Transfer-Encoding is a list of codings (any case, every line):
 // chunked alone frames the body, "identity" counts as no coding, and any
 // other coding is refused. Chunked coding wins over any Content-Length (the
 // connection is then not kept). Content-Length lines may hold lists; every

@@ -15,9 +15,10 @@ int CHttpClient::ReadResponse() {
   if (!ReadHead()) return 0;
   CRequestState& request = *m_Request;
 
-  if (request.m_Method == HTTP_METHOD_HEAD) {
-    // No body; anything after the head belongs to no response of ours, and
-    // is neither kept nor shown.
+  if (request.m_Body == ANSWER_BODY_NONE) {
+    // No body, whatever the head says: anything after the head belongs to
+    // no response of ours, and is neither kept nor shown. A download's file
+    // stays as the head leaves it, for the download to settle.
     request.m_ResponseClean = request.m_RawStream.m_Length == 0 ? 1 : 0;
     request.m_RawStream.CutEnd(0);
     return 1;

@@ -588,19 +588,28 @@ TEST(FindHeadEndTest, EmptyLineWithEitherLineEnd) {
 }
 
 // Only an interim answer is passed over; 101 and every final status are the
-// answer. 1xx, 204 and 304 never have a body.
+// answer. 1xx, 204 and 304 never have a body, nor has any answer to HEAD; a
+// 205's framed bytes are read but are no representation.
 TEST(StatusKindsTest, InterimAndBodiless) {
+  const AnswerBody none = ANSWER_BODY_NONE;
+  const AnswerBody content = ANSWER_BODY_CONTENT;
   const struct {
     int status;
     int interim;
     int bodiless;
+    AnswerBody toGet;
   } cases[] = {
-      {100, 1, 1}, {103, 1, 1}, {199, 1, 1}, {101, 0, 1}, {200, 0, 0}, {204, 0, 1},
-      {205, 0, 0}, {304, 0, 1}, {99, 0, 0},  {404, 0, 0},
+      {100, 1, 1, none},    {103, 1, 1, none},    {199, 1, 1, none},
+      {101, 0, 1, none},    {200, 0, 0, content}, {204, 0, 1, none},
+      {205, 0, 0, ANSWER_BODY_RESET},             {304, 0, 1, none},
+      {99, 0, 0, content},  {404, 0, 0, content},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.interim, IsInterimStatus(c.status)) << c.status;
     EXPECT_EQ(c.bodiless, IsBodilessStatus(c.status)) << c.status;
+    EXPECT_EQ(c.toGet, AnswerBodyOf(c.status, HTTP_METHOD_GET)) << c.status;
+    EXPECT_EQ(c.toGet, AnswerBodyOf(c.status, HTTP_METHOD_POST)) << c.status;
+    EXPECT_EQ(none, AnswerBodyOf(c.status, HTTP_METHOD_HEAD)) << c.status;
   }
 }
 
