@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/OutputPlace.h"
 #include "platform/Interrupt.h"
 
 namespace {
@@ -25,8 +26,7 @@ std::string UnusedSidePath(const std::string& path, const char* stem) {
     char suffix[32];
     snprintf(suffix, sizeof(suffix), i == 0 ? "%s" : "%s%d", stem, i);
     std::string candidate = path + suffix;
-    if (PathGetKind(candidate.c_str()) == PATH_MISSING && !PathIsLink(candidate.c_str()))
-      return candidate;
+    if (!LookAtOutputPath(candidate.c_str()).Taken()) return candidate;
   }
   return std::string();
 }
@@ -60,13 +60,13 @@ int CDownloadTarget::Open(const char* path, FileHandle held) {
   // A file held since before the request stays the one this run resumes:
   // no other run had a moment to move it or to take the path.
   if (given.get()) m_Output.Adopt(given.release());
-  const int link = !m_Output && PathIsLink(path);
+  const OutputPlace place = m_Output ? OutputPlace() : LookAtOutputPath(path);
   // A file this download creates goes with a second interrupt: a
   // half-written one would later pass for a whole one. Named before it
   // exists, so that no moment is left in which it could stay. Created only
   // where nothing stands, so a file that appears meanwhile is opened as the
   // earlier file it is.
-  if (!m_Output && !link && PathGetKind(path) == PATH_MISSING) {
+  if (!m_Output && !place.Taken()) {
     MarkUnderWay(path);
     m_Output.Adopt(FileOpen(path, FILE_CREATE_NEW, FILE_SHARE_EXCLUSIVE));
     m_Created = static_cast<bool>(m_Output);
@@ -76,7 +76,7 @@ int CDownloadTarget::Open(const char* path, FileHandle held) {
   if (!m_Output) return 0;
   m_Mode = TARGET_FILE;
   m_Path = path;
-  m_Outlet = link || !FileIsRegular(m_Output.Get());
+  m_Outlet = place.m_Link || !FileIsRegular(m_Output.Get());
   if (m_Outlet) {
     // Behind a link the outlet may already hold what was printed before it:
     // the body goes after that. A device that cannot seek is written as is.

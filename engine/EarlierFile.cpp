@@ -1,12 +1,13 @@
 #include "engine/EarlierFile.h"
 
+#include "engine/OutputPlace.h"
+
 std::string CEarlierFile::AsideName(const std::string& path) { return path + "_zelvor.bk"; }
 
 int CEarlierFile::Find(const std::string& path) {
   m_Lock.Close();
   m_Path = path;
-  const char* name = path.c_str();
-  m_Place = PathIsRegularFile(name) && !PathIsLink(name) ? EARLIER_AT_PATH : EARLIER_NONE;
+  m_Place = LookAtOutputPath(path.c_str()).OwnRegularFile() ? EARLIER_AT_PATH : EARLIER_NONE;
   return m_Place == EARLIER_AT_PATH;
 }
 
@@ -16,7 +17,7 @@ int CEarlierFile::FindHeld(const std::string& path) {
   m_Place = EARLIER_NONE;
   const char* name = path.c_str();
   // Only a regular file is opened: a pipe would wait for a reader.
-  if (PathIsLink(name) || !PathIsRegularFile(name)) return 1;
+  if (!LookAtOutputPath(name).OwnRegularFile()) return 1;
   CFileOwner held(FileOpen(name, FILE_OPEN_WRITE_EXISTING, FILE_SHARE_EXCLUSIVE));
   if (!held.get() && PathIsLockedByAnother(name)) return 0;
   // What was opened is what is kept: a file moved away meanwhile is not.
@@ -57,7 +58,7 @@ int CEarlierFile::BringBack() {
 int CEarlierFile::Drop() {
   if (m_Place != EARLIER_ASIDE) return 1;
   // Whatever took the path is not the body: the earlier file is all there is.
-  if (!PathIsRegularFile(m_Path.c_str()) || PathIsLink(m_Path.c_str())) {
+  if (!LookAtOutputPath(m_Path.c_str()).OwnRegularFile()) {
     BringBack();
     return -1;
   }

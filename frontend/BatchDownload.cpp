@@ -4,6 +4,7 @@
 
 #include "engine/EarlierFile.h"
 #include "engine/HttpClient.h"
+#include "engine/OutputPlace.h"
 #include "engine/PathSegment.h"
 #include "frontend/EngineCallbacks.h"
 #include "frontend/ImpBroxCmd.h"
@@ -41,9 +42,9 @@ int DoBatchDownload(CHttpClient& client, CImpBroxCmd& cmd) {
              CEarlierFile::AsideName(name).c_str());
       continue;
     }
-    PathKind kind = PathGetKind(path.c_str());
+    const OutputPlace place = LookAtOutputPath(path.c_str());
     // A link, even one to nothing, is somebody's: never written through.
-    if (kind == PATH_FILE || PathIsLink(path.c_str())) {
+    if (place.m_Leads == PATH_FILE || place.m_Link) {
       printf("ok(exist).\r\n");
       continue;
     }

@@ -3,21 +3,10 @@
 #include <cstdio>
 
 #include "engine/EarlierFile.h"
+#include "engine/OutputPlace.h"
 #include "frontend/AnswerFacts.h"
 #include "frontend/ImpBroxCmd.h"
 #include "platform/FileSystem.h"
-
-namespace {
-
-// A link is written through only when nothing of the user's can be lost
-// behind it: a device, a pipe, or the file our own messages go to.
-int IsLinkToOutlet(const std::string& path) {
-  const char* name = path.c_str();
-  if (PathIsStandardOutput(name)) return 1;
-  return PathGetKind(name) == PATH_FILE && !PathIsRegularFile(name);
-}
-
-}  // namespace
 
 OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outputPath,
                                  CEarlierFile& earlier) {
@@ -27,7 +16,12 @@ OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outp
   if (!cmd.GetOutputPathFile(outputPath, CAnswerFacts())) return OUTPUT_INVALID;
   if (cmd.m_Plan.m_Operation != RUN_DOWNLOAD || cmd.m_Plan.m_Batch) return OUTPUT_READY;
   const char* path = outputPath.c_str();
-  if (PathIsLink(path)) return IsLinkToOutlet(outputPath) ? OUTPUT_READY : OUTPUT_LINK_REFUSED;
+  const OutputPlace place = LookAtOutputPath(path);
+  // A link is written through only when nothing of the user's can be lost
+  // behind it: a device, a pipe, or the file our own messages go to.
+  if (place.m_Link)
+    return place.LeadsToOutlet() || PathIsStandardOutput(path) ? OUTPUT_READY
+                                                                : OUTPUT_LINK_REFUSED;
   if (resume) {
     // Locked first: a run that put the file aside between a look at the
     // path and the lock would leave it there for good.
@@ -50,7 +44,8 @@ OutputPrepared CheckOutputName(const std::string& path, int ownLock) {
   // An earlier file found aside now was left by a run that never finished:
   // it may be the only copy of the user's file, so it is neither replaced
   // nor used.
-  if (PathIsLink(aside.c_str()) || PathIsRegularFile(aside.c_str())) return OUTPUT_BACKUP_FOUND;
+  const OutputPlace left = LookAtOutputPath(aside.c_str());
+  if (left.m_Link || left.m_Regular) return OUTPUT_BACKUP_FOUND;
   return OUTPUT_READY;
 }
 
@@ -105,7 +100,7 @@ void PrintNameNotUsable(OutputPrepared named, const std::string& newPath,
     printf("Error: \"%s\" is left from a run that did not finish. Nothing was stored; \"%s\" is "
            "as it was.\r\n",
            CEarlierFile::AsideName(newPath).c_str(), earlierPath.c_str());
-  } else if (PathIsLink(newPath.c_str()) || PathGetKind(newPath.c_str()) != PATH_MISSING) {
+  } else if (LookAtOutputPath(newPath.c_str()).Taken()) {
     printf("Error: \"%s\" is already there. Nothing was stored; \"%s\" is as it was.\r\n",
            newPath.c_str(), earlierPath.c_str());
   } else {

@@ -1,7 +1,7 @@
 #include "frontend/RunPlan.h"
 
+#include "engine/OutputPlace.h"
 #include "frontend/ImpBroxCmd.h"
-#include "platform/FileSystem.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ CRunPlan MakeRunPlan(const CImpBroxCmd& cmd) {
 
 void PlaceOutput(CRunPlan& plan, const std::string& outputPath) {
   if (plan.m_BodyPlace == BODY_TO_CONSOLE || plan.m_Batch) return;
-  const char* path = outputPath.c_str();
   // Links followed: a link to a pipe or a device is written through.
-  const int other = PathGetKind(path) == PATH_FILE && !PathIsRegularFile(path);
+  const int other = LookAtOutputPath(outputPath.c_str()).LeadsToOutlet();
   plan.m_BodyPlace = other ? BODY_TO_PIPE_OR_DEVICE : BODY_TO_FILE;
 }
