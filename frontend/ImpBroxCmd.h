@@ -50,8 +50,9 @@ class CImpBroxCmd {
   // The first line whose name is not a token is kept in m_BadHeadLine.
   void ParseHeadData();
   // Get: the path the body is stored under (what main and the driver use):
-  // MakeOutputPathFile, then ".origin" with "-origin", or with "-compress"
-  // the suffix of the answer's outermost coding (".gzip", ".deflate").
+  // MakeOutputPathFile, then ".origin" for a body kept as sent ("-origin"),
+  // or for one kept compressed ("-compress") the suffix of the answer's
+  // outermost coding (".gzip", ".deflate"): the form in m_Plan.
   // answer: the facts of the answer (ReadAnswerFacts), empty ones before
   // any answer.
   int GetOutputPathFile(std::string& pathFile, const CAnswerFacts& answer);

@@ -154,10 +154,11 @@ int CImpBroxCmd::MakeOutputPathFile(std::string& pathFile, const CAnswerFacts& a
 
 int CImpBroxCmd::GetOutputPathFile(std::string& pathFile, const CAnswerFacts& answer) {
   if (!MakeOutputPathFile(pathFile, answer)) return 0;
-  if (m_Origin) {
+  // The name says the form the plan keeps the body in.
+  if (m_Plan.m_BodyForm == BODY_AS_SENT) {
     pathFile += ".origin";
     return 1;
   }
-  if (m_Compress) pathFile += answer.m_ContentCodings.m_Suffix;
+  if (m_Plan.m_BodyForm == BODY_COMPRESSED) pathFile += answer.m_ContentCodings.m_Suffix;
   return 1;
 }

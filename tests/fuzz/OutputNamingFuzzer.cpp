@@ -84,6 +84,7 @@ void CheckAnswerHead(uint8_t flags, const std::string& head) {
   cmd.m_OutputToFile = 1;
   cmd.m_Origin = flags & 1;
   cmd.m_Compress = (flags >> 1) & 1;
+  cmd.m_Plan = MakeRunPlan(cmd);
   if (flags & 4) cmd.m_OutputPath = g_OutputDir;
   cmd.m_Host = "fuzz.test";
   cmd.m_Path = "/dl/file";
@@ -133,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cmd.m_OutputToFile = 1;
   cmd.m_Origin = flags & 1;
   cmd.m_Compress = (flags >> 1) & 1;
+  cmd.m_Plan = MakeRunPlan(cmd);
   if (flags & 4) cmd.m_OutputPath = g_OutputDir;
   std::string scheme;
   if (!ParseUrl(url.c_str(), scheme, &cmd.m_Host, &cmd.m_Path, &cmd.m_Port, nullptr)) {

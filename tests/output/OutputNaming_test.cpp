@@ -121,6 +121,7 @@ TEST_P(OutputNamingTest, ChoosesThePath) {
   if (c.m_Disposition != NULL) ParseContentDisposition(c.m_Disposition, answer);
   cmd.m_Origin = c.m_Origin;
   cmd.m_Compress = c.m_Compress;
+  cmd.m_Plan = MakeRunPlan(cmd);
   answer.m_ContentEncoding = c.m_Encoding;
   ReadContentCodings(c.m_Encoding, &answer.m_ContentCodings);
 
