@@ -11,7 +11,7 @@
 
 #include "engine/ContentEncoding.h"
 
-// Takes the next block of decoded bytes (for the output file, or a sink
+// Takes the next block of decoded bytes (for the output file, or an outlet
 // from its scratch file, here; the front end feeds the same decoder a body
 // for the console the same way): 1 to go on, 0 when they could not be
 // written, which stops the decoding.

@@ -1,5 +1,5 @@
 // The front end's one decoder of coded bodies: a download's on its way to
-// its file as it arrives, a sink's from its scratch file at commit (both
+// its file as it arrives, an outlet's from its scratch file at commit (both
 // driven by the engine), and the console's from memory (InflateInMemory.h).
 #ifndef ZELVORA_FRONTEND_DOWNLOADDECODER_H
 #define ZELVORA_FRONTEND_DOWNLOADDECODER_H

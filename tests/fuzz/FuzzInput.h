@@ -56,9 +56,9 @@ class CFuzzInput {
 // Reads every byte of a block, so the address checker sees a block that is
 // shorter than reported.
 inline void TouchBytes(const char* data, size_t length) {
-  volatile unsigned char sink = 0;
-  for (size_t i = 0; i < length; ++i) sink = sink ^ static_cast<unsigned char>(data[i]);
-  (void)sink;
+  volatile unsigned char mixed = 0;
+  for (size_t i = 0; i < length; ++i) mixed = mixed ^ static_cast<unsigned char>(data[i]);
+  (void)mixed;
 }
 
 // Stops the run on a broken invariant; libFuzzer keeps the input.
