@@ -92,6 +92,19 @@ class CNginxServer {
   // One line per request: "$connection $status $request_uri $ssl_server_name"
   // ("" for the last without TLS).
   std::string AccessLog() const { return TempDir::ReadFile(m_Dir.File("access.log")); }
+  // The access log once it holds at least `lines` lines, or as it stands
+  // after 5 s: nginx writes a request's line after its answer has gone out,
+  // so a client that has exited may be ahead of the log.
+  std::string AccessLogOf(size_t lines) const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      std::string log = AccessLog();
+      size_t count = 0;
+      for (char ch : log) count += ch == '\n';
+      if (count >= lines || std::chrono::steady_clock::now() >= limit) return log;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   std::string ErrorLog() const { return TempDir::ReadFile(m_Dir.File("error.log")); }
 
  private:

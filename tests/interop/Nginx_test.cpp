@@ -106,8 +106,9 @@ TEST_F(Nginx, AppendResumesWithRangeAndKeepsACompleteFileOn416) {
   EXPECT_EQ(std::string::npos, run.m_Out.find("Download: "));
   EXPECT_EQ(Sha256Hex(data), Sha256Hex(sandbox.ReadFile("data.bin")));
   EXPECT_EQ((std::vector<std::string>{"data.bin", "zelvora"}), sandbox.Files());
-  EXPECT_NE(std::string::npos, m_Nginx.AccessLog().find(" 206 /data.bin"));
-  EXPECT_NE(std::string::npos, m_Nginx.AccessLog().find(" 416 /data.bin"));
+  const std::string log = m_Nginx.AccessLogOf(2);
+  EXPECT_NE(std::string::npos, log.find(" 206 /data.bin")) << log;
+  EXPECT_NE(std::string::npos, log.find(" 416 /data.bin")) << log;
 }
 
 TEST_F(Nginx, GzipChunkedBodiesAreDecodedOrKeptAsAsked) {
@@ -158,8 +159,9 @@ TEST_F(Nginx, BatchOfFiftyFilesTravelsOverOneConnection) {
   }
   EXPECT_EQ(expected, run.m_Out);
   // nginx's connection serial is the first field of every log line.
-  std::vector<std::string> lines = Lines(m_Nginx.AccessLog());
-  ASSERT_EQ(50u, lines.size()) << m_Nginx.AccessLog();
+  const std::string log = m_Nginx.AccessLogOf(50);
+  std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(50u, lines.size()) << log;
   std::string serial = lines[0].substr(0, lines[0].find(' '));
   for (const std::string& line : lines) {
     EXPECT_EQ(serial + " 200 ", line.substr(0, serial.size() + 5)) << line;
@@ -204,8 +206,9 @@ TEST_F(NginxTls, TwoNamesOnOnePortEachGetTheirOwnCertificate) {
     const std::string body = "\r\n\r\nsite " + name + "\n";
     EXPECT_EQ(body, run.m_Out.substr(run.m_Out.size() - std::min(body.size(), run.m_Out.size())));
   }
-  std::vector<std::string> lines = Lines(m_Nginx.AccessLog());
-  ASSERT_EQ(2u, lines.size()) << m_Nginx.AccessLog();
+  const std::string log = m_Nginx.AccessLogOf(2);
+  std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(2u, lines.size()) << log;
   EXPECT_EQ(" 200 / localhost", lines[0].substr(lines[0].find(' ')));
   EXPECT_EQ(" 200 / 127.0.0.1", lines[1].substr(lines[1].find(' ')));
 }
