@@ -195,6 +195,8 @@ TEST_F(OutputFile, PartLandsOnlyAsItsContentRangeSays) {
       {"whole, longer than its range", false, "bytes 0-4/5", "hello1234", false},
       {"whole, shorter than its range", false, "bytes 0-99/*", "hello", false},
       {"whole, shorter than its own head says", false, "bytes 0-1039/1040", "hello", false},
+      // One more byte than 64 bits count: no body is that long.
+      {"every position, total unknown", false, "bytes 0-18446744073709551615/*", "hello", false},
   };
   for (const Case& c : cases) {
     for (const bool chunked : {false, true}) {
