@@ -170,13 +170,11 @@ int CHttpClient::ChooseFileSink(CDownloadTarget& target) {
     return 1;
   }
   request.m_Sink.reset(new CFileSink(target, &request.m_ErrorCode));
-  // A part behind a resumed file's old bytes does not decode alone, and
-  // decoding it would lose them; a coding the table lacks keeps the body as
-  // it came. Either way the decoder is never asked.
-  const int continues = target.ResumeFrom() > 0 && request.m_StatusCode == 206;
+  // A body with a coding the table lacks is kept as it came, and the
+  // decoder is never asked. No part behind a resumed file's old bytes gets
+  // here coded (HoldPartToFile refused it).
   const std::vector<ContentCoding>& codings = request.m_ContentCodings.m_Codings;
-  if (!m_BodyDecoder || continues || !request.m_ContentCodings.Undoable() ||
-      !m_BodyDecoder->Begin(codings))
+  if (!m_BodyDecoder || !request.m_ContentCodings.Undoable() || !m_BodyDecoder->Begin(codings))
     return 1;
   request.m_BodyCodings = codings;
   // An outlet cannot be taken back: its body goes as it came to a scratch
