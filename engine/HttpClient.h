@@ -69,10 +69,11 @@ class CHttpClient {
   // whatever its status; 0 with m_ErrorCode. A 206 is stored only as what
   // was asked for: the rest of a resumed file, the part a Range among the
   // caller's headers asked for, or with no Range at all the whole resource.
-  // A 2xx body goes to the file as it arrives, de-chunked (the framed bytes
-  // under keepOrigin), and decoded through m_BodyDecoder when
-  // ChooseBodyRoute offers it and the decoder takes it: no copy of it is
-  // held in memory, and the file is never rewritten. A path that is a
+  // A 2xx body (but a 205's, which goes nowhere) goes to the file as it
+  // arrives, de-chunked (the framed bytes under keepOrigin), and decoded
+  // through m_BodyDecoder when ChooseBodyRoute offers it and the decoder
+  // takes it: no copy of it is held in memory, and the file is never
+  // rewritten. A path that is a
   // symbolic link, or an open file that is not regular, is an outlet: never
   // resumed, truncated, moved or deleted here; an outlet behind a link is
   // written at its end. A body to decode for an outlet collects as it came
@@ -107,8 +108,9 @@ class CHttpClient {
   // value.
   void AddHeader(const std::string& name, const std::string& value);
   // The last response's body kept in memory (de-chunked for a chunked one;
-  // empty after a 2xx download, whose body is in its file, and after an
-  // answer that has none: to HEAD, 1xx, 204, 304), never NULL,
+  // empty after a 2xx download, whose body is in its file, after an
+  // answer that has none: to HEAD, 1xx, 204, 304, and after a 205, whose
+  // bytes are no representation), never NULL,
   // with its byte count in *length (when not NULL). Zero-terminated only
   // when it does not fill its block; valid until the next request or Reset.
   const char* GetBody(unsigned int* length) const;
@@ -134,9 +136,10 @@ class CHttpClient {
   void Close();
 
   // Steps of one exchange that tests drive on their own; each is the
-  // operation of m_Connection of the same name, with m_ErrorCode for its
-  // code. Connect goes to m_Host:m_Port with the scheme of m_UseTls and the
-  // time-outs set here. Bytes left after a response keep the next request
+  // operation of m_Connection of the same name, with the request's
+  // m_ErrorCode for its code and its m_Try for what the try meets. Connect
+  // goes to the request's m_Host:m_Port with the scheme of its m_UseTls and
+  // the time-outs set here. Bytes left after a response keep the next request
   // off the connection.
   int Connect();
   int Send(const char* data, int length);
@@ -159,14 +162,16 @@ class CHttpClient {
   // streams, or into the file of m_Download (ChooseBodyRoute decides once
   // the head is in). An answer without a body (m_Body, set with the head's
   // fields: to HEAD, a 1xx, 204 or 304) ends at its empty line and takes no
-  // route: a download's file stays as the head left it; one by length after its length; a chunked one after the
-  // empty line that ends its trailer. Bytes after that end are no body: no
-  // callback sees them, nothing stores them, and they keep the connection
-  // from the next request, as an answer without a known end (neither length
-  // nor chunks) does. 1 when it was read whole (m_ResponseClean then tells
-  // whether the connection may carry the next request), 0 with m_ErrorCode
-  // set where a reason is known; a refused framing always records one. The
-  // outcome never depends on how the bytes were cut into receives.
+  // route (a download's file stays as the head left it); one by length ends
+  // after its length; a chunked one after the empty line that ends its
+  // trailer. A 205's framed bytes are read the same way and go nowhere.
+  // Bytes after that end are no body: no callback sees them, nothing stores
+  // them, and they keep the connection from the next request, as an answer
+  // without a known end (neither length nor chunks) does. 1 when it was
+  // read whole (m_ResponseClean then tells whether the connection may carry
+  // the next request), 0 with m_ErrorCode set where a reason is known; a
+  // refused framing always records one. The outcome never depends on how
+  // the bytes were cut into receives.
   //
   // Every piece of the body goes to the sink first (CBodySink), then to the
   // callbacks: for the bytes that came with the head the progress callback
@@ -279,8 +284,8 @@ class CHttpClient {
   // file decoded when the Content-Encoding lists only codings of the table
   // and m_BodyDecoder takes them (an outlet's body goes as it came to a
   // scratch file, decoded into the outlet at commit), or as it came. A part
-  // that continues a resumed file is never offered to the decoder: it lands
-  // behind the old bytes as it came; a chunked part is counted against its
+  // that continues a resumed file comes uncoded or not at all
+  // (HoldPartToFile), so it lands behind the old bytes as it came; a chunked part is counted against its
   // Content-Range as it is stored. A 205's body, which is no
   // representation, goes nowhere in every case. 1, or 0 with m_ErrorCode
   // set (a body too large for memory, or the file cannot take it).

@@ -43,7 +43,8 @@ class CHttpClient;
 
 // Called once per response after the head (also when parsing it failed).
 typedef void (*ResponseHeadCallback)(CHttpClient* client, const char* headText, void* param);
-// Called for every piece of body data as received (chunk-framed, compressed).
+// Called for every piece of body data as received (chunk-framed,
+// compressed); never for a 205's, which is no representation.
 typedef void (*ResponseDataCallback)(CHttpClient* client, const char* data, int length, void* param);
 // Called during file downloads (done: body bytes received) and uploads
 // (done: file bytes sent).

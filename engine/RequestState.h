@@ -67,9 +67,10 @@ class CBodySink {
 // No Content-Range holds the body to a length.
 const uint64_t kAnyPartLength = UINT64_MAX;
 
-// The sink of every body that is not a download's 2xx: body, the stream
-// the body collects in (behind its first bytes for one by length), within
-// kMemoryBodyLimit; a failure goes to *error.
+// The sink of every body that is not a download's 2xx (but a 205's, which
+// goes nowhere): body, the stream the body collects in (behind its first
+// bytes for one by length), within kMemoryBodyLimit; a failure goes to
+// *error.
 std::unique_ptr<CBodySink> BodyToMemory(CMemStream& body, HttpError* error);
 
 // Appends bytes to stream within kMemoryBodyLimit: a body in memory, and
