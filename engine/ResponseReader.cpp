@@ -1,5 +1,5 @@
 // Reading one response: the head, then the body by length or by chunks,
-// into memory or into the download's output file.
+// into memory, into the download's output file, or nowhere (a 205's).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
