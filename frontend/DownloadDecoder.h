@@ -14,7 +14,7 @@ class CImpBroxCmd;
 
 class CDownloadDecoder : public CBodyDecoder {
  public:
-  // cmd must outlive the decoder; its options are read at every Begin.
+  // cmd must outlive the decoder; its plan is read at every Begin.
   explicit CDownloadDecoder(const CImpBroxCmd& cmd);
 
   // 1 for every body offered (its codings all undone in turn), unless

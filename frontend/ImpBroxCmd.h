@@ -1,5 +1,6 @@
 // The command driver: everything the command line asked for, the request
-// headers and post data and the batch URL list. What an answer says is not
+// headers and post data, the batch URL list and the run plan worked out
+// from them. What an answer says is not
 // kept here: it is read from the client (AnswerFacts.h).
 #ifndef ZELVORA_FRONTEND_IMPBROXCMD_H
 #define ZELVORA_FRONTEND_IMPBROXCMD_H
@@ -21,8 +22,9 @@ class CImpBroxCmd {
   CImpBroxCmd& operator=(const CImpBroxCmd&) = delete;
 
   // Reads the options and the URL into the members below, expands a batch
-  // range, checks the upload file and loads the post data and header files.
-  // Returns 1 when the run goes on; 0 when it ends here, after the usage text
+  // range, checks the upload file, loads the post data and header files,
+  // works out m_Plan, refuses header lines that are no fields or that frame
+  // the body, and copies an upload source of no reported size. Returns 1 when the run goes on; 0 when it ends here, after the usage text
   // or one "Error..." line has been printed.
   int ParseCommandLine(int argc, char** argv);
   // Makes url the run's URL: m_Url, and its parts m_Host, m_Path, m_Port and

@@ -115,9 +115,8 @@ void PrintNameNotUsable(OutputPrepared named, const std::string& newPath,
 int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd& cmd,
                      const CAnswerFacts& answer) {
   const std::string originalPath = outputPath;
-  // A file that a part continued still holds the earlier bytes: it keeps
-  // its name.
-  // A pipe or a device keeps its name.
+  // A file that a part continued still holds the earlier bytes, and a pipe
+  // or a device is no file to rename: each keeps its name.
   if (cmd.m_Plan.m_BodyPlace == BODY_TO_FILE && !earlier.IsAtPath()) {
     std::string newPath;
     cmd.GetOutputPathFile(newPath, answer);

@@ -58,12 +58,13 @@ void PrintEarlierFileKept(const CEarlierFile& earlier);
 
 // After a 2xx download into outputPath: moves the file to the name the
 // answer suggests (GetOutputPathFile with answer, the facts of that 2xx
-// answer; an outlet, and a file that a part
+// answer; a pipe or a device, the plan's place, and a file that a part
 // continued, are never moved) and settles the earlier file: dropped when
 // the body took its name, brought back when the body went elsewhere. 1
 // with outputPath naming the file that holds the body. When the suggested
-// name cannot be taken (a file is in the way, or the file system refuses
-// the name), the body stays at outputPath only if no earlier file stood
+// name cannot be taken (something is in the way, another run holds the
+// name, a run that did not finish left its earlier file aside, or the file
+// system refuses the name: CheckOutputName), the body stays at outputPath only if no earlier file stood
 // there (1); otherwise the body is dropped, the earlier file is back under
 // its name, a line saying why is printed, and the result is 0. The result
 // is 0 too, after a line naming where it is kept, when the earlier file

@@ -7,7 +7,8 @@
 class CImpBroxCmd;
 
 // The post data of -d: the bytes loaded from the file, the text, or none
-// (NULL and 0).
+// (NULL and 0) when the plan sends none (no -d, a HEAD, an upload) or the
+// file is empty.
 void GetPostData(const CImpBroxCmd& cmd, const char** data, int* length);
 
 #endif

@@ -56,12 +56,13 @@ int DoSingleRequest(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd&
   CRunRequests requests(client, cmd);
   int ok;
   const int toFile = plan.m_Operation == RUN_DOWNLOAD;
-  // When -step pages the body on the console, the terminal is in key mode
-  // from before the request is sent to the end of the exchange: a key typed
-  // while the head or the body is still on its way is taken unechoed, for
-  // the first prompt, as one typed at a prompt is. Under -origin that holds
-  // the waits for the network between pages as well.
-  CConsoleKeyMode stepPaging(plan.m_Operation == RUN_REQUEST &&
+  // When -step pages the body on the console (an upload's answer too), the
+  // terminal is in key mode from before the request is sent to the end of
+  // the exchange: a key typed while the head or the body is still on its
+  // way is taken unechoed, for the first prompt, as one typed at a prompt
+  // is. Under -origin that holds the waits for the network between pages as
+  // well.
+  CConsoleKeyMode stepPaging(plan.m_BodyPlace == BODY_TO_CONSOLE &&
                              plan.m_Method != HTTP_METHOD_HEAD && cmd.m_Step);
   if (plan.m_Operation == RUN_UPLOAD) {
     printf("Upload %s......", cmd.m_UploadPath.c_str());

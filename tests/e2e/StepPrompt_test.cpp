@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/E2e.h"
 #include "support/TerminalProgram.h"
@@ -152,8 +153,11 @@ TEST_F(StepPrompt, KeyThatSendsSeveralBytesTurnsOnePage) {
 
 // Without -origin the body is paged once it is whole. A key typed while it
 // still arrives, before the first prompt, is taken unechoed all the same,
-// and turns the first page only.
-TEST_F(StepPrompt, KeyTypedWhileTheBodyArrivesIsNotEchoed) {
+// and turns the first page only. `options` follow the URL; `before` is what
+// the run prints ahead of the head.
+void ExpectKeyTypedWhileTheBodyArrivesNotEchoed(const CProgramSandbox& sandbox,
+                                                const std::vector<std::string>& options,
+                                                const std::string& before) {
   const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
   CScriptedServer server(CServerScript{{Exchange()
                                             .Send(head + "4\r\nabcd\r\n")
@@ -161,12 +165,14 @@ TEST_F(StepPrompt, KeyTypedWhileTheBodyArrivesIsNotEchoed) {
                                             .Send("4\r\nefgh\r\n")
                                             .Pause(300)
                                             .Send("2\r\nij\r\n0\r\n\r\n")}});
-  CTerminalProgram run(m_Sandbox.ExePath(), {server.Url("/p"), "-step", "4"}, m_Sandbox.Dir());
+  std::vector<std::string> args = {server.Url("/p"), "-step", "4"};
+  args.insert(args.end(), options.begin(), options.end());
+  CTerminalProgram run(sandbox.ExePath(), args, sandbox.Dir());
   ASSERT_TRUE(run.Started());
-  ASSERT_TRUE(run.ReadUntil(head)) << run.Output();
+  ASSERT_TRUE(run.ReadUntil(before + head)) << run.Output();
   EXPECT_TRUE(InKeyMode(run)) << "the head showed while the terminal had line editing or echo on";
   run.Type("x");
-  std::string shown = head + Banner(4) + "abcd" + Banner(4);
+  std::string shown = before + head + Banner(4) + "abcd" + Banner(4);
   ASSERT_TRUE(ReadPrompt(run, shown));
   // No second page from the same key.
   run.ReadFor(300);
@@ -176,6 +182,17 @@ TEST_F(StepPrompt, KeyTypedWhileTheBodyArrivesIsNotEchoed) {
   ASSERT_TRUE(ReadPrompt(run, shown));
   run.Type("z");
   ExpectEndedWithModeBack(run, shown + "ij");
+}
+
+TEST_F(StepPrompt, KeyTypedWhileTheBodyArrivesIsNotEchoed) {
+  ExpectKeyTypedWhileTheBodyArrivesNotEchoed(m_Sandbox, {}, "");
+}
+
+// An upload's answer is shown on the console, and paged, as a request's is.
+TEST_F(StepPrompt, KeyTypedWhileAnUploadsAnswerArrivesIsNotEchoed) {
+  m_Sandbox.WriteFile("up.bin", "data");
+  ExpectKeyTypedWhileTheBodyArrivesNotEchoed(
+      m_Sandbox, {"-u", "up.bin"}, "Upload " + m_Sandbox.File("up.bin") + "......");
 }
 
 // Under -origin each piece is paged as it arrives. A key typed while the
