@@ -245,6 +245,8 @@ TEST_F(ExactReading, ResetContentBodyGoesNowhere) {
   const std::string replies[] = {
       head + "Content-Length: 5\r\n\r\nhello",
       head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+      // Bytes no decoder takes: nothing tries to decode them.
+      head + "Content-Encoding: gzip\r\nContent-Length: 5\r\n\r\nhello",
   };
   const struct {
     const char* name;
@@ -260,7 +262,9 @@ TEST_F(ExactReading, ResetContentBodyGoesNowhere) {
   };
   for (const std::string& reply : replies) {
     for (const auto& m : modes) {
-      SCOPED_TRACE(m.name + std::string(reply.find("chunked") != std::string::npos ? ", chunked" : ""));
+      SCOPED_TRACE(m.name + std::string(reply.find("chunked") != std::string::npos ? ", chunked"
+                                        : reply.find("gzip") != std::string::npos  ? ", gzip"
+                                                                                   : ""));
       CProgramSandbox sandbox(ZELVORA_EXE);
       if (m.earlier) sandbox.WriteFile("out.txt", m.earlier);
       CScriptedServer server(CServerScript::OneReply(reply));

@@ -432,10 +432,13 @@ void CheckDownload(uint8_t mode, const std::string& served, const uint8_t* piece
   const uint64_t held = resume ? earlier.size() : 0;
   const int continues = held > 0 && ref.m_Status == 206;
   const PartVerdict part = JudgePart(ref, held);
+  // A 205's bytes are no representation: nothing decodes them, so a coding
+  // they fail to decode by fails nothing.
+  const int decoded = decoding && !continues && ref.m_Status != 205;
   std::string expected;
   int fails = 0;
   const int judged = ref.m_Outcome == ANSWER_READ && twoxx &&
-                     ExpectedFile(ref, served, keepOrigin, decoding && !continues, &expected, &fails);
+                     ExpectedFile(ref, served, keepOrigin, decoded, &expected, &fails);
   if (ref.m_Outcome == ANSWER_CUT_OFF || ref.m_Outcome == ANSWER_REFUSED) FUZZ_CHECK(!ok);
   // A 2xx body framed neither way (but a 205's, which carries none) is not stored.
   const int noLength = twoxx && ref.m_Framing == headref::NOT_FRAMED && !ref.m_EndKnown &&
