@@ -235,10 +235,7 @@ int CHttpClient::HoldPartToFile(uint64_t resumeFrom, uint64_t* partLength) {
                    ParseContentRange(value, &range) && range.m_First == resumeFrom &&
                    ContentRangeReachesEnd(range);
   const uint64_t length = fits ? ContentRangeLength(range) : 0;
-  // A range of every 64-bit position names more bytes than any body holds
-  // (its count would also read as no count at all, kAnyPartLength).
-  if (!fits || length == kAnyPartLength ||
-      (!request.m_Chunked && static_cast<uint64_t>(request.m_ContentLength) != length)) {
+  if (!fits || (!request.m_Chunked && static_cast<uint64_t>(request.m_ContentLength) != length)) {
     request.m_ErrorCode = HTTP_ERR_RESPONSE_FORMAT;
     return 0;
   }

@@ -40,8 +40,9 @@ int ParseContentRange(const std::string& value, ContentRange* range) {
   }
   while (*p == ' ' || *p == '\t') ++p;
   // A part that ends before it starts, or past the resource, names no bytes
-  // that could be placed.
-  if (*p != '\0' || read.m_First > read.m_Last ||
+  // that could be placed; nor does one whose last byte lies where no 64-bit
+  // length of a resource reaches.
+  if (*p != '\0' || read.m_First > read.m_Last || read.m_Last == UINT64_MAX ||
       (read.m_TotalKnown && read.m_Last >= read.m_Total))
     return 0;
   *range = read;
@@ -49,17 +50,9 @@ int ParseContentRange(const std::string& value, ContentRange* range) {
 }
 
 uint64_t ContentRangeLength(const ContentRange& range) {
-  // A part of every position holds one byte more than 64 bits count; no
-  // body can be that long, so the greatest count stands for it.
-  const uint64_t span = range.m_Last - range.m_First;
-  return span == UINT64_MAX ? UINT64_MAX : span + 1;
+  return range.m_Last - range.m_First + 1;
 }
 
 int ContentRangeReachesEnd(const ContentRange& range) {
   return !range.m_TotalKnown || range.m_Last + 1 == range.m_Total;
-}
-
-int IsWholeContentRange(const std::string& value) {
-  ContentRange range;
-  return ParseContentRange(value, &range) && range.m_First == 0 && ContentRangeReachesEnd(range);
 }

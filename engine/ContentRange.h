@@ -18,20 +18,15 @@ struct ContentRange {
 
 // Reads a value whole: "bytes" (any case), blanks, first "-" last "/" and
 // the total, a decimal number or "*", with nothing after it but blanks;
-// first <= last, and last < total when the total is a number. 1 with
-// *range, else 0 with *range untouched.
+// first <= last < 2^64 - 1, and last < total when the total is a number.
+// 1 with *range, else 0 with *range untouched.
 int ParseContentRange(const std::string& value, ContentRange* range);
 
-// The body bytes the part holds: last - first + 1, or UINT64_MAX for a part
-// of every 64-bit position (one more than that counts).
+// The body bytes the part holds: last - first + 1, never 0.
 uint64_t ContentRangeLength(const ContentRange& range);
 
 // 1 when the part runs to the resource's end: its last byte is the total's
 // last, or the total is unknown ("*"), so nothing says more follows.
 int ContentRangeReachesEnd(const ContentRange& range);
-
-// 1 when value reads whole and holds the whole resource: from byte 0 to
-// the resource's end.
-int IsWholeContentRange(const std::string& value);
 
 #endif

@@ -64,8 +64,9 @@ class CBodySink {
   virtual int Shown() const { return 1; }
 };
 
-// No Content-Range holds the body to a length.
-const uint64_t kAnyPartLength = UINT64_MAX;
+// No Content-Range holds the body to a length: a part holds one byte at
+// least.
+const uint64_t kAnyPartLength = 0;
 
 // The sink of every body that is not a download's 2xx (but a 205's, which
 // goes nowhere): body, the stream the body collects in (behind its first

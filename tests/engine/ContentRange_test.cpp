@@ -21,7 +21,7 @@ TEST(DownloadPiecesTest, ContentRangeReadWhole) {
       {"  bytes   5-9/*", 1, 5, 9, 0, 0},
       {"bytes 3-4/5 \t", 1, 3, 4, 5, 1},
       {"bytes 0-18446744073709551614/18446744073709551615", 1, 0, kMax - 1, kMax, 1},
-      {"bytes 0-18446744073709551615/*", 1, 0, kMax, 0, 0},
+      {"bytes 0-18446744073709551614/*", 1, 0, kMax - 1, 0, 0},
       // No last byte or no total.
       {"bytes 3-", 0, 0, 0, 0, 0},
       {"bytes 3-7", 0, 0, 0, 0, 0},
@@ -36,6 +36,11 @@ TEST(DownloadPiecesTest, ContentRangeReadWhole) {
       {"bytes 3-99/50", 0, 0, 0, 0, 0},
       {"bytes 0-5/5", 0, 0, 0, 0, 0},
       {"bytes 0-18446744073709551615/18446744073709551615", 0, 0, 0, 0, 0},
+      {"bytes 0-2/2", 0, 0, 0, 0, 0},
+      {"bytes 0-18446744073709551615/0", 0, 0, 0, 0, 0},
+      // A last byte no 64-bit length of a resource reaches.
+      {"bytes 0-18446744073709551615/*", 0, 0, 0, 0, 0},
+      {"bytes 5-18446744073709551615/*", 0, 0, 0, 0, 0},
       {"bytes 18446744073709551616-1/2", 0, 0, 0, 0, 0},
       // Not a byte range of one part.
       {"bytes */2000", 0, 0, 0, 0, 0},
@@ -72,7 +77,12 @@ TEST(DownloadPiecesTest, ContentRangeLengthAndEnd) {
       {"bytes 100-109/1040", 10, 0},
       {"bytes 0-99/*", 100, 1},
       {"bytes 7-7/8", 1, 1},
-      {"bytes 0-18446744073709551615/*", UINT64_MAX, 1},
+      {"bytes 0-18446744073709551614/*", UINT64_MAX, 1},
+      // Whole from byte 0, one that starts later, and one that stops short.
+      {"bytes 0-19999/20000", 20000, 1},
+      {" bytes 0-2/* ", 3, 1},
+      {"bytes 1000-19999/20000", 19000, 1},
+      {"bytes 0-999/20000", 1000, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -81,19 +91,6 @@ TEST(DownloadPiecesTest, ContentRangeLengthAndEnd) {
     EXPECT_EQ(c.length, ContentRangeLength(range));
     EXPECT_EQ(c.reachesEnd, ContentRangeReachesEnd(range));
   }
-}
-
-TEST(DownloadPiecesTest, ContentRangeOfTheWholeResource) {
-  const struct {
-    const char* text;
-    int whole;
-  } cases[] = {
-      {"bytes 0-19999/20000", 1}, {"BYTES 0-0/1", 1},           {" bytes 0-2/* ", 1},
-      {"bytes 1000-19999/20000", 0}, {"bytes 0-999/20000", 0}, {"bytes 0-2/2", 0},
-      {"bytes 0-18446744073709551615/0", 0}, {"bytes */20000", 0}, {"bytes 0-2/3x", 0},
-      {"bytes 0-/3", 0},          {"", 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.whole, IsWholeContentRange(c.text)) << c.text;
 }
 
 }  // namespace

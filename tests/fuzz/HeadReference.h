@@ -204,9 +204,9 @@ inline const std::string* RangeValue(const Fields& fields) {
 // one, all holding one value): "bytes" (any case), spaces or tabs, the first
 // position, "-", the last, "/", and the total or "*", then nothing but
 // spaces or tabs; positions decimal digits (any number of leading zeros)
-// within 64 bits. The first is size, the last not before it, and the part
-// runs to the resource's end: the total one past the last, or "*". 1 with
-// *length, the bytes from first to last (UINT64_MAX for every position).
+// within 64 bits, the last below 2^64 - 1. The first is size, the last not
+// before it, and the part runs to the resource's end: the total one past
+// the last, or "*". 1 with *length, the bytes from first to last.
 inline int PartFor(const Fields& fields, uint64_t size, uint64_t* length) {
   const std::string* value = RangeValue(fields);
   if (!value) return 0;
@@ -230,14 +230,16 @@ inline int PartFor(const Fields& fields, uint64_t size, uint64_t* length) {
   uint64_t first = 0, last = 0, total = 0;
   if (!number(&at, &first) || at >= v.size() || v[at++] != '-') return 0;
   if (!number(&at, &last) || at >= v.size() || v[at++] != '/') return 0;
+  // No resource of a 64-bit length has a byte at the last 64-bit position.
+  if (last == UINT64_MAX) return 0;
   if (at < v.size() && v[at] == '*') {
     ++at;
-  } else if (!number(&at, &total) || last == UINT64_MAX || total != last + 1) {
+  } else if (!number(&at, &total) || total != last + 1) {
     return 0;
   }
   if (v.find_first_not_of(" \t", at) != std::string::npos || first != size || last < first)
     return 0;
-  *length = first == 0 && last == UINT64_MAX ? UINT64_MAX : last - first + 1;
+  *length = last - first + 1;
   return 1;
 }
 
