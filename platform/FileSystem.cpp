@@ -216,6 +216,23 @@ int FileRead(FileHandle file, void* buffer, uint32_t length, uint32_t* got) {
 // past them.
 static const uint32_t kStreamBlock = 65536;
 
+// Reads from where it stands to its end a block at a time, each block to
+// take (0 from take stops it as failed), never more than most bytes.
+template <typename Take>
+static CopyResult ReadToEnd(FileHandle from, uint64_t most, Take take) {
+  if (!from) return COPY_FAILED;
+  char block[kStreamBlock];
+  uint64_t done = 0;
+  for (;;) {
+    const ssize_t n = read(from->m_Fd, block, sizeof(block));
+    if (n == 0) return COPY_DONE;
+    if (n < 0) return COPY_FAILED;
+    if (static_cast<uint64_t>(n) > most - done) return COPY_TOO_LONG;
+    if (!take(block, static_cast<size_t>(n))) return COPY_FAILED;
+    done += static_cast<uint64_t>(n);
+  }
+}
+
 int FileReadWhole(FileHandle file, uint32_t most, std::string* contents) {
   contents->clear();
   if (!file) return 0;
@@ -225,40 +242,28 @@ int FileReadWhole(FileHandle file, uint32_t most, std::string* contents) {
   if (!FileGetSize(file, &hint)) hint = 0;
   // A file whose size is known to be too large is not read at all.
   if (hint > most) return 0;
-  if (hint > 0) {
+  const CopyResult result = ReadToEnd(file, most, [&](const char* data, size_t length) {
     try {
-      contents->reserve(static_cast<size_t>(hint) + 1);
+      if (contents->empty() && hint > 0) contents->reserve(static_cast<size_t>(hint) + 1);
+      contents->append(data, length);
     } catch (const std::bad_alloc&) {
       return 0;
     }
-  }
-  char block[kStreamBlock];
-  for (;;) {
-    const ssize_t n = read(file->m_Fd, block, sizeof(block));
-    if (n == 0) return 1;
-    if (n < 0 || static_cast<uint64_t>(n) > most - contents->size()) break;
-    try {
-      contents->append(block, static_cast<size_t>(n));
-    } catch (const std::bad_alloc&) {
-      break;
-    }
-  }
+    return 1;
+  });
+  if (result == COPY_DONE) return 1;
   contents->clear();
   return 0;
 }
 
 CopyResult FileCopyToEnd(FileHandle from, FileHandle to, uint64_t most, uint64_t* copied) {
   *copied = 0;
-  if (!from || !to) return COPY_FAILED;
-  char block[kStreamBlock];
-  for (;;) {
-    const ssize_t n = read(from->m_Fd, block, sizeof(block));
-    if (n == 0) return COPY_DONE;
-    if (n < 0) return COPY_FAILED;
-    if (static_cast<uint64_t>(n) > most - *copied) return COPY_TOO_LONG;
-    if (!FileWrite(to, block, static_cast<uint32_t>(n), nullptr)) return COPY_FAILED;
-    *copied += static_cast<uint64_t>(n);
-  }
+  if (!to) return COPY_FAILED;
+  return ReadToEnd(from, most, [&](const char* data, size_t length) {
+    if (!FileWrite(to, data, static_cast<uint32_t>(length), nullptr)) return 0;
+    *copied += length;
+    return 1;
+  });
 }
 
 int FileWrite(FileHandle file, const void* data, uint32_t length, uint32_t* written) {
