@@ -8,8 +8,7 @@
 #include "frontend/ImpBroxCmd.h"
 #include "platform/FileSystem.h"
 
-OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outputPath,
-                                 CEarlierFile& earlier) {
+OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, std::string& outputPath, CEarlierFile& earlier) {
   outputPath.clear();
   if (!cmd.m_OutputToFile) return OUTPUT_READY;
   // No answer yet: the name comes from the command line alone.
@@ -22,7 +21,7 @@ OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outp
   if (place.m_Link)
     return place.LeadsToOutlet() || PathIsStandardOutput(path) ? OUTPUT_READY
                                                                 : OUTPUT_LINK_REFUSED;
-  if (resume) {
+  if (cmd.m_Plan.m_Resume) {
     // Locked first: a run that put the file aside between a look at the
     // path and the lock would leave it there for good.
     if (!earlier.FindHeld(outputPath)) return OUTPUT_IN_USE;

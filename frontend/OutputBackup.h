@@ -35,15 +35,14 @@ OutputPrepared CheckOutputName(const std::string& path, int ownLock = 0);
 
 // Works out the output file when the body is to go to one, and hands an
 // earlier file of that name to earlier: moved aside now, or left at the
-// path for the engine to resume when resume is set (locked from before
+// path for the engine to resume when the plan resumes it (locked from before
 // any other check until the engine takes it). Nothing is kept for an
 // upload (it writes no output file) or in a batch run (the name is not one
 // that gets written). A symbolic link at the output path is never moved:
 // one to a device, a pipe or the standard output is written through as it
 // is; any other is refused. Any result but OUTPUT_READY means the run must
 // stop before any request; nothing on disk was changed then.
-OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, int resume, std::string& outputPath,
-                                 CEarlierFile& earlier);
+OutputPrepared PrepareOutputFile(CImpBroxCmd& cmd, std::string& outputPath, CEarlierFile& earlier);
 
 // Prints the message for a result of PrepareOutputFile other than
 // OUTPUT_READY.

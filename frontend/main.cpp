@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
   CEarlierFile earlier;
   // Under -append the earlier file is resumed where it stands; else it is
   // put aside before the request.
-  const OutputPrepared prepared =
-      PrepareOutputFile(cmd, cmd.m_Plan.m_Resume, outputPath, earlier);
+  const OutputPrepared prepared = PrepareOutputFile(cmd, outputPath, earlier);
   if (prepared != OUTPUT_READY) {
     PrintOutputRefusal(prepared, outputPath);
     CleanupNetwork();

@@ -24,9 +24,8 @@ struct CPreparedRun {
     m_Cmd.m_OutputToFile = 1;
     m_Cmd.m_OutputPath = path;
     m_Cmd.m_Append = append;
-    m_Cmd.m_Plan.m_Operation = RUN_DOWNLOAD;
-    m_Cmd.m_Plan.m_Resume = append;
-    return PrepareOutputFile(m_Cmd, append, m_Path, m_Earlier);
+    m_Cmd.m_Plan = MakeRunPlan(m_Cmd);
+    return PrepareOutputFile(m_Cmd, m_Path, m_Earlier);
   }
 };
 
