@@ -278,17 +278,17 @@ class CHttpClient {
   void ReportProgress(uint64_t done);
 
   // The route of the body (BodyRoute.cpp). ChooseBodyRoute, once the head is
-  // in, is the one place that sets m_Sink and decides about decoding:
-  // memory for any answer but a 2xx to m_Download (whose file is then put
-  // back at once); else the file as received under m_KeepOrigin; else the
-  // file decoded when the Content-Encoding lists only codings of the table
-  // and m_BodyDecoder takes them (an outlet's body goes as it came to a
-  // scratch file, decoded into the outlet at commit), or as it came. A part
-  // that continues a resumed file comes uncoded or not at all
-  // (HoldPartToFile), so it lands behind the old bytes as it came; a chunked part is counted against its
-  // Content-Range as it is stored. A 205's body, which is no
-  // representation, goes nowhere in every case. 1, or 0 with m_ErrorCode
-  // set (a body too large for memory, or the file cannot take it).
+  // in, is the one place that sets m_Sink and decides about decoding: memory
+  // for any answer but a 2xx to m_Download (whose file is then put back at
+  // once); else the file as received under m_KeepOrigin; else the file
+  // decoded when the Content-Encoding lists only codings of the table and
+  // m_BodyDecoder takes them (an outlet's body goes as it came to a scratch
+  // file, decoded into the outlet at commit), or as it came. A part that
+  // continues a resumed file comes uncoded or not at all (HoldPartToFile), so
+  // it lands behind the old bytes as it came; a chunked part is counted
+  // against its Content-Range as it is stored. A 205's body, which is no
+  // representation, goes nowhere in every case. 1, or 0 with m_ErrorCode set
+  // (a body too large for memory, or the file cannot take it).
   int ChooseBodyRoute();
   // The sink of a 2xx body to target once the file takes it: as received,
   // decoded, or as it came. 1, or 0 with m_ErrorCode set.

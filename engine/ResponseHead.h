@@ -102,12 +102,12 @@ struct BodyFields {
 // keeps; nothing announced closes, and neither does an answer older than
 // HTTP/1.1 that carries Transfer-Encoding. Content-Encoding is every line's
 // list in order, read once into its codings. An answer without a body
-// (ANSWER_BODY_NONE) takes no framing from its head. Transfer-Encoding is
-// a list of codings (any case, every line): chunked alone frames the body,
-// "identity" counts as no coding, and any other coding is refused. Chunked coding wins over any Content-Length (the
-// connection is then not kept). Content-Length lines may hold lists; every
-// element must be the same decimal number within 63 bits. 1, or 0 with
-// *error = HTTP_ERR_RESPONSE_FORMAT.
+// (ANSWER_BODY_NONE) takes no framing from its head. Transfer-Encoding is a
+// list of codings (any case, every line): chunked alone frames the body,
+// "identity" counts as no coding, and any other coding is refused. Chunked
+// coding wins over any Content-Length (the connection is then not kept).
+// Content-Length lines may hold lists; every element must be the same decimal
+// number within 63 bits. 1, or 0 with *error = HTTP_ERR_RESPONSE_FORMAT.
 int ReadBodyFields(const ParsedHead& head, HttpMethod method, BodyFields* fields,
                    HttpError* error);
 

@@ -24,8 +24,9 @@ class CImpBroxCmd {
   // Reads the options and the URL into the members below, expands a batch
   // range, checks the upload file, loads the post data and header files,
   // works out m_Plan, refuses header lines that are no fields or that frame
-  // the body, and copies an upload source of no reported size. Returns 1 when the run goes on; 0 when it ends here, after the usage text
-  // or one "Error..." line has been printed.
+  // the body, and copies an upload source of no reported size. Returns 1 when
+  // the run goes on; 0 when it ends here, after the usage text or one
+  // "Error..." line has been printed.
   int ParseCommandLine(int argc, char** argv);
   // Makes url the run's URL: m_Url, and its parts m_Host, m_Path, m_Port and
   // m_UseTls split from it (ParseUrl), the one place the front end splits

@@ -55,20 +55,20 @@ int PutEarlierFileBack(CEarlierFile& earlier);
 // Says that the earlier file could not be put back, and where it is kept.
 void PrintEarlierFileKept(const CEarlierFile& earlier);
 
-// After a 2xx download into outputPath: moves the file to the name the
-// answer suggests (GetOutputPathFile with answer, the facts of that 2xx
-// answer; a pipe or a device, the plan's place, and a file that a part
-// continued, are never moved) and settles the earlier file: dropped when
-// the body took its name, brought back when the body went elsewhere. 1
-// with outputPath naming the file that holds the body. When the suggested
-// name cannot be taken (something is in the way, another run holds the
-// name, a run that did not finish left its earlier file aside, or the file
-// system refuses the name: CheckOutputName), the body stays at outputPath only if no earlier file stood
-// there (1); otherwise the body is dropped, the earlier file is back under
-// its name, a line saying why is printed, and the result is 0. The result
-// is 0 too, after a line naming where it is kept, when the earlier file
-// cannot be brought back; an earlier file that cannot be dropped behind a
-// body that took its name is named in a line, and the result is 1.
+// After a 2xx download into outputPath: moves the file to the name the answer
+// suggests (GetOutputPathFile with answer, the facts of that 2xx answer; a
+// pipe or a device, the plan's place, and a file that a part continued, are
+// never moved) and settles the earlier file: dropped when the body took its
+// name, brought back when the body went elsewhere. 1 with outputPath naming
+// the file that holds the body. When the suggested name cannot be taken
+// (something is in the way, another run holds the name, a run that did not
+// finish left its earlier file aside, or the file system refuses the name:
+// CheckOutputName), the body stays at outputPath only if no earlier file
+// stood there (1); otherwise the body is dropped, the earlier file is back
+// under its name, a line saying why is printed, and the result is 0. The
+// result is 0 too, after a line naming where it is kept, when the earlier
+// file cannot be brought back; an earlier file that cannot be dropped behind
+// a body that took its name is named in a line, and the result is 1.
 int SettleOutputFile(std::string& outputPath, CEarlierFile& earlier, CImpBroxCmd& cmd,
                      const CAnswerFacts& answer);
 
